@@ -11,6 +11,8 @@ namespace filomark::platform {
 constexpr std::int32_t kDayNumberOf30Dec1899 = 693594;
 constexpr std::int32_t kMillisecondsPerDay = 86400000;
 
+// Both raise EEngineError for a value with no day number (NaN, infinite, or
+// beyond what 32 bits count).
 std::int32_t DayNumberFromCalendar(double calendar);
 std::int32_t MillisecondsOfDay(double calendar);
 double CalendarFromDayNumber(std::int32_t dayNumber, std::int32_t milliseconds = 0);
