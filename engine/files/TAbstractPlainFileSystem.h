@@ -16,7 +16,9 @@ enum TFileStoreMode : int {
     fsmTemporary = 4,
 };
 
-// A flat store of named files. Names compare case-insensitively.
+// A flat store of named files. Names compare case-insensitively (both sides
+// lowered). DeleteFile, RenameFile and FileExists report failure by their
+// result, never by an exception.
 class TAbstractPlainFileSystem {
 public:
     TAbstractPlainFileSystem(const std::string& name, TFileStoreMode mode);
@@ -35,7 +37,8 @@ public:
     virtual bool DeleteFile(const std::string& name) = 0;
     virtual bool RenameFile(const std::string& oldName, const std::string& newName) = 0;
     virtual bool FileExists(const std::string& name) = 0;
-    // Fills list with the names of the files whose extension is ext (".dat").
+    // Fills list with the names of the files whose extension is ext (".dat"),
+    // each without that extension (bare table names).
     virtual void GetFileNames(const std::string& ext, std::vector<std::string>& list) = 0;
 
     // Bookkeeping used by TAbstractFile's constructor and destructor.
@@ -45,7 +48,10 @@ public:
 protected:
     // The open file object of that name (case-insensitive), or null.
     TAbstractFile* FindOpenFile(const std::string& name) const;
+    bool OwnsFile(const TAbstractFile* file) const;
     const std::vector<TAbstractFile*>& OpenFiles() const { return files_; }
+    // Gives a listed file object a new name (stores whose objects are the files).
+    static void RenameFileObject(TAbstractFile& file, const std::string& newName);
 
 private:
     std::string name_;

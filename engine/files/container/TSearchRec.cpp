@@ -1,0 +1,42 @@
+#include "files/container/TSearchRec.h"
+
+namespace filomark {
+
+namespace {
+
+bool SameLetter(char a, char b)
+{
+    if (a == b)
+        return true;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    return lower(a) == lower(b);
+}
+
+} // namespace
+
+bool MatchesContainerMask(const std::string& name, const std::string& mask)
+{
+    if (mask == "*.*")
+        return true;
+    // Greedy match with one backtracking point: linear in practice, never exponential.
+    std::size_t n = 0, m = 0, starMask = std::string::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() && (mask[m] == '?' || SameLetter(mask[m], name[n]))) {
+            ++m;
+            ++n;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+} // namespace filomark
