@@ -356,7 +356,7 @@ bool TDIRManager::FolderExists(const std::string& path) const
 void TDIRManager::FillSearchRec(std::int32_t itemNo, TSearchRec& search) const
 {
     const TDirEntry& entry = array_.ReadItem(itemNo);
-    search.time = platform::DosDateTimeFromFileTime(entry.lastWriteTime);
+    search.time = LocalDosDateTime(entry.lastWriteTime);
     search.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.size & 0xFFFFFFFF));
     search.attr = entry.attributes;
     search.name = entry.name;

@@ -70,6 +70,11 @@ void TFreeSpaceManager::SetBit(Map map, std::size_t bit, bool value)
     if (recording_)
         undo_.push_back({map, bit, old});
     bytes[bit >> 3] ^= static_cast<std::uint8_t>(1u << (bit & 7));
+    // Only map pages whose bits really changed are written back.
+    if (map == Map::PFS)
+        pfsChanged_[bit / (static_cast<std::size_t>(pfsBytes_) * 8)] = true;
+    else
+        (map == Map::GAM ? gamChanged_ : sgamChanged_)[bit / (static_cast<std::size_t>(gamBytes_) * 8)] = true;
 }
 
 std::size_t TFreeSpaceManager::PfsIndex(std::int64_t relativePage) const
@@ -81,16 +86,6 @@ std::size_t TFreeSpaceManager::PfsIndex(std::int64_t relativePage) const
 std::size_t TFreeSpaceManager::GamIndex(std::int64_t extent) const
 {
     return static_cast<std::size_t>((extent / extentsPerGam_) * gamBytes_ * 8 + extent % extentsPerGam_);
-}
-
-void TFreeSpaceManager::MarkPfsChanged(std::int64_t relativePage)
-{
-    pfsChanged_[static_cast<std::size_t>(relativePage / (static_cast<std::int64_t>(extentsPerPfs_) * perExtent_))] = true;
-}
-
-void TFreeSpaceManager::MarkGamChanged(std::int64_t extent)
-{
-    gamChanged_[static_cast<std::size_t>(extent / extentsPerGam_)] = true;
 }
 
 bool TFreeSpaceManager::IsMapPage(std::int32_t pageNo) const
@@ -143,6 +138,7 @@ void TFreeSpaceManager::LoadGAM()
     gam_.assign(gamPages_.size() * static_cast<std::size_t>(gamBytes_), 0);
     sgam_.assign(gam_.size(), 0);
     gamChanged_.assign(gamPages_.size(), false);
+    sgamChanged_.assign(gamPages_.size(), false);
     for (std::size_t j = 0; j < gamPages_.size(); ++j) {
         TPageHeader header;
         if (!pages_.ReadPage(gamPages_[j], header, gam_.data() + j * gamBytes_, true, nullptr, gamBytes_) ||
@@ -177,20 +173,25 @@ void TFreeSpaceManager::SaveGAM()
 {
     if (gamChanged_.size() != gamPages_.size())
         throw EEngineError("TFreeSpaceManager.SaveGAM - pages.ItemCount <> GAMPageMap.ItemCount!");
+    if (sgamChanged_.size() != gamPages_.size())
+        throw EEngineError("TFreeSpaceManager.SaveGAM - pages.ItemCount <> GAMPageMap.ItemCount!");
     for (std::size_t j = 0; j < gamPages_.size(); ++j) {
-        if (!gamChanged_[j])
-            continue;
-        TPageHeader header;
-        header.type = ptGAM;
-        if (!pages_.WritePage(gamPages_[j], header, gam_.data() + j * gamBytes_, nullptr, gamBytes_))
-            throw EEngineError("TFreeSpaceManager.SaveGAM - can not save page, pageNo = " +
-                               std::to_string(gamPages_[j]));
-        header = TPageHeader{};
-        header.type = ptSGAM;
-        if (!pages_.WritePage(gamPages_[j] + 1, header, sgam_.data() + j * gamBytes_, nullptr, gamBytes_))
-            throw EEngineError("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
-                               std::to_string(gamPages_[j] + 1));
-        gamChanged_[j] = false;
+        if (gamChanged_[j]) {
+            TPageHeader header;
+            header.type = ptGAM;
+            if (!pages_.WritePage(gamPages_[j], header, gam_.data() + j * gamBytes_, nullptr, gamBytes_))
+                throw EEngineError("TFreeSpaceManager.SaveGAM - can not save page, pageNo = " +
+                                   std::to_string(gamPages_[j]));
+            gamChanged_[j] = false;
+        }
+        if (sgamChanged_[j]) {
+            TPageHeader header;
+            header.type = ptSGAM;
+            if (!pages_.WritePage(gamPages_[j] + 1, header, sgam_.data() + j * gamBytes_, nullptr, gamBytes_))
+                throw EEngineError("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
+                                   std::to_string(gamPages_[j] + 1));
+            sgamChanged_[j] = false;
+        }
     }
 }
 
@@ -198,6 +199,7 @@ void TFreeSpaceManager::ClearChangedMarks()
 {
     std::fill(pfsChanged_.begin(), pfsChanged_.end(), false);
     std::fill(gamChanged_.begin(), gamChanged_.end(), false);
+    std::fill(sgamChanged_.begin(), sgamChanged_.end(), false);
 }
 
 void TFreeSpaceManager::TakeFromExtent(std::int32_t extent, std::int32_t& needed, bool wholeExtentsOnly,
@@ -210,7 +212,6 @@ void TFreeSpaceManager::TakeFromExtent(std::int32_t extent, std::int32_t& needed
         if (!GetBit(pfs_, bit))
             continue;
         SetBit(Map::PFS, bit, false);
-        MarkPfsChanged(r);
         result.push_back(static_cast<std::int32_t>(first_ + r));
         --needed;
         const std::size_t g = GamIndex(extent);
@@ -221,7 +222,6 @@ void TFreeSpaceManager::TakeFromExtent(std::int32_t extent, std::int32_t& needed
                 SetBit(Map::SGAM, g, true);
                 ++mixedExtents_;
             }
-            MarkGamChanged(extent);
         }
         if (i == perExtent_ - 1) {
             if (GetBit(sgam_, g))
@@ -230,7 +230,6 @@ void TFreeSpaceManager::TakeFromExtent(std::int32_t extent, std::int32_t& needed
                 --freeExtents_;
             SetBit(Map::GAM, g, false);
             SetBit(Map::SGAM, g, false);
-            MarkGamChanged(extent);
         }
     }
 }
@@ -266,6 +265,7 @@ void TFreeSpaceManager::RollBack(const Snapshot& s)
     sgam_.resize(gam_.size());
     pfsChanged_.assign(pfsPages_.size(), false);
     gamChanged_.assign(gamPages_.size(), false);
+    sgamChanged_.assign(gamPages_.size(), false);
 }
 
 bool TFreeSpaceManager::GetPages(std::int32_t count, std::int32_t nearPage, bool wholeExtentsOnly,
@@ -341,6 +341,7 @@ std::int32_t TFreeSpaceManager::AddExtents(std::int32_t pagesWanted, bool wholeE
             gam_.resize(gam_.size() + static_cast<std::size_t>(gamBytes_), 0xFF);
             sgam_.resize(sgam_.size() + static_cast<std::size_t>(gamBytes_), 0);
             gamChanged_.push_back(true);
+            sgamChanged_.push_back(true);
             ++header.gamPageCount;
         }
         std::int32_t mapPages = 0;
@@ -349,11 +350,9 @@ std::int32_t TFreeSpaceManager::AddExtents(std::int32_t pagesWanted, bool wholeE
             mapPages += isMap ? 1 : 0;
             SetBit(Map::PFS, PfsIndex(base + i), !isMap);
         }
-        MarkPfsChanged(base);
         const std::size_t g = GamIndex(x);
         SetBit(Map::GAM, g, mapPages == 0);
         SetBit(Map::SGAM, g, mapPages > 0 && mapPages < perExtent_);
-        MarkGamChanged(x);
         if (mapPages == 0) {
             ++freeExtents_;
             usable += perExtent_;
@@ -378,7 +377,6 @@ void TFreeSpaceManager::FreePages(const std::vector<std::int32_t>& pages)
         if (r >= static_cast<std::int64_t>(extentCount_) * perExtent_)
             continue;
         SetBit(Map::PFS, PfsIndex(r), true);
-        MarkPfsChanged(r);
         extents.insert(static_cast<std::int32_t>(r / perExtent_));
     }
     for (const std::int32_t x : extents) {
@@ -394,7 +392,6 @@ void TFreeSpaceManager::FreePages(const std::vector<std::int32_t>& pages)
             ++freeExtents_;
         SetBit(Map::GAM, g, true);
         SetBit(Map::SGAM, g, false);
-        MarkGamChanged(x);
     }
     SaveGAM();
     SavePFS();

@@ -64,8 +64,6 @@ private:
     void SetBit(Map map, std::size_t bit, bool value);
     std::size_t PfsIndex(std::int64_t relativePage) const;
     std::size_t GamIndex(std::int64_t extent) const;
-    void MarkPfsChanged(std::int64_t relativePage);
-    void MarkGamChanged(std::int64_t extent);
     std::int32_t MapPagesInExtent(std::int32_t extent) const;
     void TakeFromExtent(std::int32_t extent, std::int32_t& needed, bool wholeExtentsOnly,
                         std::vector<std::int32_t>& result);
@@ -86,7 +84,7 @@ private:
     std::int32_t mixedExtents_ = 0;
     std::vector<std::uint8_t> pfs_, gam_, sgam_;
     std::vector<std::int32_t> pfsPages_, gamPages_;
-    std::vector<bool> pfsChanged_, gamChanged_;
+    std::vector<bool> pfsChanged_, gamChanged_, sgamChanged_;
     std::vector<Undo> undo_;
     bool recording_ = false;
 };

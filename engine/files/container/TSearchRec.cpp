@@ -1,5 +1,9 @@
 #include "files/container/TSearchRec.h"
 
+#include "platform/Clock.h"
+
+#include <ctime>
+
 namespace filomark {
 
 namespace {
@@ -13,6 +17,21 @@ bool SameLetter(char a, char b)
 }
 
 } // namespace
+
+std::uint32_t LocalDosDateTime(std::uint64_t fileTimeUtc)
+{
+    constexpr std::uint64_t TicksPerSecond = 10000000;
+    constexpr std::uint64_t UnixEpochTicks = 116444736000000000ULL;
+    if (fileTimeUtc < UnixEpochTicks)
+        return platform::DosDateTimeFromFileTime(fileTimeUtc);
+    const auto unixTime = static_cast<std::time_t>((fileTimeUtc - UnixEpochTicks) / TicksPerSecond);
+    std::tm local{};
+    if (!localtime_r(&unixTime, &local))
+        return platform::DosDateTimeFromFileTime(fileTimeUtc);
+    const std::int64_t offset = static_cast<std::int64_t>(local.tm_gmtoff) * static_cast<std::int64_t>(TicksPerSecond);
+    return platform::DosDateTimeFromFileTime(
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(fileTimeUtc) + offset));
+}
 
 bool MatchesContainerMask(const std::string& name, const std::string& mask)
 {

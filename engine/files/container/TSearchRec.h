@@ -27,6 +27,9 @@ enum : int {
     srNoMoreFiles = -5,
 };
 
+// A stored UTC file time as the local DOS date and time a search reports.
+std::uint32_t LocalDosDateTime(std::uint64_t fileTimeUtc);
+
 // Container wildcard match: "*.*" matches everything, "*" any run of
 // characters, "?" one character; letters match regardless of case.
 bool MatchesContainerMask(const std::string& name, const std::string& mask);

@@ -209,7 +209,7 @@ std::int64_t TVSingleFileSystem::FileWrite(int handle, const void* buffer, std::
 {
     lastError_ = 0;
     OpenHandle* open = FindHandle(handle);
-    if (!open || count <= 0 || open->position < 0)
+    if (!open || count <= 0 || open->position < 0 || open->position > INT64_MAX - count)
         return 0;
     if (ReadOnly() || !HasWriteAccess(open->access)) {
         lastError_ = OpenRefused;
@@ -278,10 +278,14 @@ std::int64_t TVSingleFileSystem::FileSeek(int handle, int origin, std::int64_t o
     OpenHandle* open = FindHandle(handle);
     if (!open)
         return lastError_ = HandleNotOpen;
+    // No range check, but no undefined overflow either: sums wrap.
+    const auto add = [](std::int64_t a, std::int64_t b) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+    };
     if (origin == 1)
-        open->position += offset;
+        open->position = add(open->position, offset);
     else if (origin == 2)
-        open->position = directory_->ReadItem(open->entry).size + offset;
+        open->position = add(directory_->ReadItem(open->entry).size, offset);
     else
         open->position = offset;
     return open->position;
