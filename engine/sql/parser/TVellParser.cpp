@@ -1,0 +1,30 @@
+#include "sql/parser/TVellParser.h"
+
+#include "errors/VTblException.h"
+
+namespace filomark {
+
+void TVellParser::ExpectEnd(int code) const
+{
+    if (!AtEnd())
+        RaiseAtToken(code, Current());
+}
+
+void TVellParser::RaiseEnd(int code) const
+{
+    throw VTblException(code, {}, {std::int64_t{lexer_.EndLine()}});
+}
+
+void TVellParser::RaiseHere(int code, int endCode) const
+{
+    if (AtEnd())
+        RaiseEnd(endCode);
+    RaiseAtToken(code, Current());
+}
+
+bool TVellParser::IsAnyName(const TVellToken& t)
+{
+    return t.IsName() || t.Kind == tkBracketed || t.Kind == tkString || t.Kind == tkKeyword;
+}
+
+} // namespace filomark

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace filomark {
+
+// Field and value type codes, numbered as the data-access framework numbers
+// its field types (record storage uses the same codes).
+enum FieldType : std::uint8_t {
+    ftUnknown = 0,
+    ftString = 1,
+    ftSmallint = 2,
+    ftInteger = 3,
+    ftWord = 4,
+    ftBoolean = 5,
+    ftFloat = 6,
+    ftCurrency = 7,
+    ftBCD = 8,
+    ftDate = 9,
+    ftTime = 10,
+    ftDateTime = 11,
+    ftBytes = 12,
+    ftAutoInc = 14,
+    ftBlob = 15,
+    ftMemo = 16,
+    ftGraphic = 17,
+    ftFmtMemo = 18,
+    ftWideString = 24,
+    ftLargeint = 25,
+};
+
+// The type two operands meet at; 0 when they cannot meet. Not symmetric.
+std::uint8_t CommonType(std::uint8_t left, std::uint8_t right);
+
+// Name of a type in messages ("String", "SmallInt", ...; "unknown" otherwise).
+std::string TypeName(std::uint8_t type);
+
+bool IsNumericType(std::uint8_t type);
+bool IsIntegerType(std::uint8_t type);   // SmallInt, Integer, Word, AutoInc, LargeInt
+bool IsDateType(std::uint8_t type);      // Date, Time, DateTime
+bool IsStringType(std::uint8_t type);    // String, WideString
+
+// The type code of an SQL type name (CREATE TABLE, ALTER TABLE, CAST), 0 when
+// the name is not a type.
+std::uint8_t SqlTypeCode(std::string_view name);
+
+} // namespace filomark
