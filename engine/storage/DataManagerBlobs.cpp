@@ -7,6 +7,7 @@
 #include "platform/Checksums.h"
 #include "platform/Cipher.h"
 #include "platform/Compression.h"
+#include "storage/ppmd/PpmdBlockCoder.h"
 
 #include <cstring>
 
@@ -79,8 +80,15 @@ void TVellDataManager::CompressBlob(const std::vector<std::uint8_t>& plain, std:
             ok = false;
         }
         ok = ok && !stored.empty();
+    } else if (level == clDefault || level == clMax) {
+        try {
+            stored = PpmdCompressBlocks(plain.data(), plain.size(), level);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        ok = ok && !stored.empty();
     } else {
-        ok = false;  // levels 2 and 3 need the PPMd coder, which this build lacks
+        ok = false;
         stored.clear();
     }
     if (!ok)
@@ -98,6 +106,13 @@ void TVellDataManager::DecompressBlob(const std::vector<std::uint8_t>& stored, s
         plain.assign(plainSize, 0);
         try {
             ok = platform::InflateExact(stored.data(), stored.size(), plain.data(), plainSize);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    } else if (level == clDefault || level == clMax) {
+        plain.assign(plainSize, 0);
+        try {
+            ok = PpmdDecompressBlocks(stored.data(), stored.size(), plain.data(), plainSize, level);
         } catch (const std::exception&) {
             ok = false;
         }

@@ -496,7 +496,7 @@ void TVellDataManager::CreateTable(const std::vector<TFieldDefinition>& fields,
                            " bytes, more than 65535!");
     if (options.BlobBlockSize <= 0)
         throw EEngineError(where + "BLOB block size must be > 0.");
-    if (options.Compression > clFastest)
+    if (options.Compression > clMax)
         throw EEngineError(where + "BLOB compression level " + std::to_string(options.Compression) +
                            " is not available.");
     header_.Compression = options.Compression;

@@ -3,6 +3,9 @@
 #include "errors/Exception.h"
 #include "platform/Checksums.h"
 #include "platform/Compression.h"
+#include "storage/ppmd/PpmdBlockCoder.h"
+
+#include <algorithm>
 
 #include <random>
 
@@ -230,15 +233,107 @@ TEST_P(Blobs, ACorruptDirectoryGivesAClearError)
     EXPECT_FALSE(dm.IsOpen());
 }
 
-TEST_P(Blobs, Levels2And3AreRefusedUntilTheirCoderExists)
+TEST_P(Blobs, ValuesRoundTripAtLevels2And3AndAfterReopen)
 {
+    std::mt19937 random(21);
+    std::vector<std::uint8_t> noise(3000);
+    for (std::uint8_t& b : noise)
+        b = static_cast<std::uint8_t>(random());
+    const std::vector<std::vector<std::uint8_t>> values = {Bytes(1, 1), Bytes(700, 2), Bytes(60000, 3), noise};
     for (TCompressionLevel level : {clDefault, clMax}) {
-        TVellDataManager dm("P", *stores.access);
-        TTableCreateOptions options;
-        options.Compression = level;
-        EXPECT_THROW(dm.CreateTable({Def("Data", ftBlob)}, {}, options), EEngineError);
-        EXPECT_FALSE(stores.Default().FileExists("P.dat"));
+        for (const std::string password : {"", "secret"}) {
+            SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level) << " password '" << password << "'");
+            {
+                auto dm = MakeTable(level, 512, password);
+                EXPECT_EQ(dm->Compression(), level);
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    AddRecord(*dm, static_cast<std::int32_t>(i + 1));
+                    dm->zkWriteBLOBValue(&values[i], 1, static_cast<std::int32_t>(i));
+                }
+                EXPECT_EQ(Read(*dm, 1, 2), values[2]);
+                dm->DisconnectDataset(&client);
+            }
+            auto dm = OpenManager(stores, "B", client);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                EXPECT_EQ(Read(*dm, 1, static_cast<std::int32_t>(i)), values[i]);
+            const TBlobDirectory& dir = dm->BlobDirectory();
+            const TBlobHeader& text = dir.Headers[static_cast<std::size_t>(dir.Map[2]) + 0];
+            EXPECT_EQ(text.PlainSize, 60000);
+            EXPECT_LT(text.StoredSize, 60000 / 2);
+            // Incompressible data codes larger than the customary bound and is still kept whole.
+            const TBlobHeader& random = dir.Headers[static_cast<std::size_t>(dir.Map[3]) + 0];
+            EXPECT_GT(random.StoredSize, random.PlainSize);
+            dm->DisconnectDataset(&client);
+            dm->DeleteTable();
+        }
     }
+}
+
+TEST_P(Blobs, ATwoMegabyteValueAtLevel3IsTwoCodedBlocks)
+{
+    auto dm = MakeTable(clMax, 4096);
+    AddRecord(*dm, 1);
+    const std::vector<std::uint8_t> value = Bytes(2 * 1024 * 1024, 5);
+    dm->zkWriteBLOBValue(&value, 1, 0);
+    dm->FlushBuffers();
+    const TBlobHeader header = dm->BlobDirectory().Headers[0];
+    const std::vector<std::uint8_t> file = stores.FileBytes("B.bdf");
+    std::vector<std::uint8_t> stored;
+    for (const TBlobRun& run : header.Runs) {
+        const auto from = static_cast<std::size_t>(run.FirstBlock) * 4096;
+        const auto to = from + static_cast<std::size_t>(run.BlockCount) * 4096;
+        ASSERT_LE(to, file.size());
+        stored.insert(stored.end(), file.begin() + static_cast<std::ptrdiff_t>(from),
+                      file.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    stored.resize(static_cast<std::size_t>(header.StoredSize));
+    std::vector<std::size_t> lengths;
+    for (std::size_t pos = 0; pos + 4 <= stored.size();) {
+        lengths.push_back(GetU32(stored.data() + pos));
+        pos += 4 + lengths.back();
+        EXPECT_LE(pos, stored.size());
+    }
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_EQ(8 + lengths[0] + lengths[1], stored.size());
+    // The first block codes exactly the first 1638400 bytes on its own.
+    std::vector<std::uint8_t> first(1638400);
+    EXPECT_TRUE(PpmdDecompressBlocks(stored.data(), 4 + lengths[0], first.data(), first.size(), clMax));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), value.begin()));
+    EXPECT_EQ(Read(*dm, 1, 0), value);
+}
+
+TEST_P(Blobs, AChangedCodedByteFailsTheReadAtLevel2)
+{
+    {
+        auto dm = MakeTable(clDefault);
+        AddRecord(*dm, 1);
+        const std::vector<std::uint8_t> value = Bytes(3000, 4);
+        dm->zkWriteBLOBValue(&value, 1, 0);
+    }
+    std::vector<std::uint8_t> data = stores.FileBytes("B.bdf");
+    ASSERT_GE(data.size(), 512u);
+    data[100] ^= 0x20;
+    stores.SetFileBytes("B.bdf", data);
+    auto dm = OpenManager(stores, "B", client);
+    std::vector<std::uint8_t> value;
+    try {
+        dm->zkReadBLOBValue(&value, 1, 0);
+        FAIL();
+    } catch (const EEngineError& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text == "Error in TVellDataManager.zkReadBLOBValue - decompressing error, mode=2." ||
+                    text == "Error in TVellDataManager.zkReadBLOBValue - crc error")
+            << text;
+    }
+}
+
+TEST_P(Blobs, UnknownCompressionLevelsAreRefused)
+{
+    TVellDataManager dm("P", *stores.access);
+    TTableCreateOptions options;
+    options.Compression = static_cast<TCompressionLevel>(4);
+    EXPECT_THROW(dm.CreateTable({Def("Data", ftBlob)}, {}, options), EEngineError);
+    EXPECT_FALSE(stores.Default().FileExists("P.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Blobs, ::testing::Values(false, true),
