@@ -66,8 +66,18 @@ inline std::uint32_t XorWords(const std::uint8_t* p, std::size_t length)
     std::size_t i = 0;
     std::uint32_t sum = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Every page passes through here: XOR eight bytes at a time and fold.
-        std::uint64_t wide = 0;
+        // Every page passes through here: four independent eight-byte lanes
+        // keep the loop free of a serial dependency, and XOR is associative,
+        // so folding the lanes at the end gives the same word-wise result.
+        std::uint64_t lane[4] = {0, 0, 0, 0};
+        for (; i + 8 <= words; i += 8) {
+            for (int k = 0; k < 4; ++k) {
+                std::uint64_t v;
+                std::memcpy(&v, p + 4 * i + 8 * static_cast<std::size_t>(k), 8);
+                lane[k] ^= v;
+            }
+        }
+        std::uint64_t wide = lane[0] ^ lane[1] ^ lane[2] ^ lane[3];
         for (; i + 2 <= words; i += 2) {
             std::uint64_t v;
             std::memcpy(&v, p + 4 * i, 8);

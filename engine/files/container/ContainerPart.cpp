@@ -11,11 +11,29 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace filomark {
 
 namespace {
+
+// Slices per system call; IOV_MAX is at least this on Linux.
+constexpr std::size_t MaxSlicesPerCall = 1024;
+
+// Drops the first done bytes from a slice list (after a short transfer).
+std::size_t SkipDone(std::vector<iovec>& vec, std::size_t first, std::int64_t done)
+{
+    while (first < vec.size() && done >= static_cast<std::int64_t>(vec[first].iov_len)) {
+        done -= static_cast<std::int64_t>(vec[first].iov_len);
+        ++first;
+    }
+    if (first < vec.size() && done > 0) {
+        vec[first].iov_base = static_cast<std::uint8_t*>(vec[first].iov_base) + done;
+        vec[first].iov_len -= static_cast<std::size_t>(done);
+    }
+    return first;
+}
 
 class DiskPart : public ContainerPart {
 public:
@@ -54,6 +72,16 @@ public:
         return done;
     }
 
+    std::int64_t ReadAtV(std::int64_t offset, const IoSlice* slices, std::size_t count) override
+    {
+        return Scattered(offset, slices, count, false);
+    }
+
+    std::int64_t WriteAtV(std::int64_t offset, const IoSlice* slices, std::size_t count) override
+    {
+        return Scattered(offset, slices, count, true);
+    }
+
     std::int64_t Size() override
     {
         struct stat st {};
@@ -71,6 +99,30 @@ public:
     void Flush() override { ::fdatasync(fd_); }
 
 private:
+    std::int64_t Scattered(std::int64_t offset, const IoSlice* slices, std::size_t count, bool write)
+    {
+        std::vector<iovec> vec(count);
+        std::int64_t wanted = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            vec[i] = iovec{slices[i].data, slices[i].size};
+            wanted += static_cast<std::int64_t>(slices[i].size);
+        }
+        std::int64_t done = 0;
+        std::size_t first = 0;
+        while (done < wanted && first < vec.size()) {
+            const int n = static_cast<int>(std::min(MaxSlicesPerCall, vec.size() - first));
+            const ssize_t got = write ? ::pwritev(fd_, vec.data() + first, n, static_cast<off_t>(offset + done))
+                                      : ::preadv(fd_, vec.data() + first, n, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+            first = SkipDone(vec, first, got);
+        }
+        return done;
+    }
+
     int fd_;
     std::string path_;
 };
@@ -108,6 +160,32 @@ private:
 };
 
 } // namespace
+
+std::int64_t ContainerPart::ReadAtV(std::int64_t offset, const IoSlice* slices, std::size_t count)
+{
+    std::int64_t done = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto size = static_cast<std::int64_t>(slices[i].size);
+        const std::int64_t got = ReadAt(offset + done, slices[i].data, size);
+        done += got;
+        if (got != size)
+            break;
+    }
+    return done;
+}
+
+std::int64_t ContainerPart::WriteAtV(std::int64_t offset, const IoSlice* slices, std::size_t count)
+{
+    std::int64_t done = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto size = static_cast<std::int64_t>(slices[i].size);
+        const std::int64_t put = WriteAt(offset + done, slices[i].data, size);
+        done += put;
+        if (put != size)
+            break;
+    }
+    return done;
+}
 
 std::unique_ptr<ContainerPart> OpenDiskPart(const std::string& path, bool create, bool readOnly,
                                             bool exclusive)

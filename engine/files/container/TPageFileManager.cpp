@@ -18,6 +18,8 @@ const char* const HeaderCorrupted = "TVSingleFileSystem.LoadHeader - Invalid VSF
 constexpr std::int32_t MaximalPageSize = 1 << 26;
 constexpr std::int32_t MaximalPagesPerExtent = 1 << 20;
 constexpr std::size_t MaxCachedFileKeys = 32;
+// Pages per scattered stream call (two slices each, within the system's limit).
+constexpr std::int32_t MaxRunPages = 512;
 
 } // namespace
 
@@ -247,15 +249,19 @@ bool TPageFileManager::WritePage(std::int32_t pageNo, TPageHeader& header, const
     return true;
 }
 
-std::int32_t TPageFileManager::WriteDataRun(std::int32_t firstPage, std::int32_t count, const std::uint8_t* payloads,
-                                           std::uint8_t encryption, const std::string* key)
+std::int32_t TPageFileManager::RunLength(const std::int32_t* pageNos, std::int32_t index, std::int32_t count)
+{
+    std::int32_t run = 1;
+    while (run < MaxRunPages && index + run < count && pageNos[index + run] == pageNos[index] + run)
+        ++run;
+    return run;
+}
+
+std::int32_t TPageFileManager::WriteDataPages(const std::int32_t* pageNos, const std::uint8_t* const* payloads,
+                                              std::int32_t count, std::uint8_t encryption, const std::string* key)
 {
     if (count <= 0)
         return 0;
-    if (!PageInRange(firstPage) || !PageInRange(firstPage + count - 1)) {
-        lastError_ = peHeaderWrite;
-        return 0;
-    }
     const platform::ChainedCipher* cipher = nullptr;
     if (encryption == 1 && !(cipher = CipherFor(key))) {
         lastError_ = peEncryption;
@@ -263,74 +269,105 @@ std::int32_t TPageFileManager::WriteDataRun(std::int32_t firstPage, std::int32_t
     }
     if (encryption > 1)
         throw EEngineError("TPageFileManager.EncodeBuffer - Unknown encryption type");
-    const auto pageSize = static_cast<std::size_t>(header_.pageSize);
     const auto payload = static_cast<std::size_t>(PayloadSize());
-    runBuffer_.resize(pageSize * static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        std::uint8_t* page = runBuffer_.data() + i * pageSize;
-        std::uint8_t* body = page + TPageHeader::Size;
-        std::memcpy(body, payloads + i * payload, payload);
-        if (cipher)
-            cipher->Encrypt(body, payload);
-        TPageHeader header;
-        header.type = ptData;
-        header.encryption = encryption;
-        header.checksum = cb::XorWords(body, payload);
-        header.Serialize(page);
+    const auto pages = static_cast<std::size_t>(count);
+    runHeaders_.resize(pages * TPageHeader::Size);
+    if (cipher)
+        runBuffer_.resize(pages * payload);
+    std::int32_t done = 0;
+    while (done < count) {
+        const std::int32_t run = RunLength(pageNos, done, count);
+        if (!PageInRange(pageNos[done]) || !PageInRange(pageNos[done] + run - 1)) {
+            lastError_ = peHeaderWrite;
+            return done;
+        }
+        runSlices_.clear();
+        for (std::int32_t i = done; i < done + run; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const std::uint8_t* body = payloads[at];
+            if (cipher) {
+                std::uint8_t* sealed = runBuffer_.data() + at * payload;
+                std::memcpy(sealed, body, payload);
+                cipher->Encrypt(sealed, payload);
+                body = sealed;
+            }
+            TPageHeader header;
+            header.type = ptData;
+            header.encryption = encryption;
+            header.checksum = cb::XorWords(body, payload);
+            std::uint8_t* image = runHeaders_.data() + at * TPageHeader::Size;
+            header.Serialize(image);
+            runSlices_.push_back({image, TPageHeader::Size});
+            runSlices_.push_back({const_cast<std::uint8_t*>(body), payload});
+        }
+        std::int64_t put = 0;
+        try {
+            put = stream_.WriteAtV(PageOffset(pageNos[done]), runSlices_.data(), runSlices_.size());
+        } catch (const Exception&) {
+            put = 0;
+        }
+        const auto whole = static_cast<std::int32_t>(put / header_.pageSize);
+        if (whole < run) {
+            lastError_ = put % header_.pageSize < static_cast<std::int64_t>(TPageHeader::Size) ? peHeaderWrite
+                                                                                               : pePayloadWrite;
+            return done + whole;
+        }
+        done += run;
     }
-    std::int64_t put = 0;
-    try {
-        put = stream_.WriteAt(PageOffset(firstPage), runBuffer_.data(), static_cast<std::int64_t>(runBuffer_.size()));
-    } catch (const Exception&) {
-        put = 0;
-    }
-    const auto done = static_cast<std::int32_t>(put / header_.pageSize);
-    if (done < count)
-        lastError_ = put % header_.pageSize < static_cast<std::int64_t>(TPageHeader::Size) ? peHeaderWrite
-                                                                                           : pePayloadWrite;
     return done;
 }
 
-std::int32_t TPageFileManager::ReadDataRun(std::int32_t firstPage, std::int32_t count, std::uint8_t* payloads,
-                                          const std::string* key)
+std::int32_t TPageFileManager::ReadDataPages(const std::int32_t* pageNos, std::uint8_t* const* payloads,
+                                             std::int32_t count, const std::string* key)
 {
     if (count <= 0)
         return 0;
-    if (!PageInRange(firstPage) || !PageInRange(firstPage + count - 1)) {
-        lastError_ = peHeaderRead;
-        return 0;
-    }
-    const auto pageSize = static_cast<std::size_t>(header_.pageSize);
     const auto payload = static_cast<std::size_t>(PayloadSize());
-    runBuffer_.resize(pageSize * static_cast<std::size_t>(count));
-    const std::int64_t got =
-        SafeRead(PageOffset(firstPage), runBuffer_.data(), static_cast<std::int64_t>(runBuffer_.size()));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::int64_t available = got - static_cast<std::int64_t>(i) * header_.pageSize;
-        if (available < static_cast<std::int64_t>(pageSize)) {
-            lastError_ = available < static_cast<std::int64_t>(TPageHeader::Size) ? peHeaderRead : pePayloadRead;
-            return i;
+    runHeaders_.resize(static_cast<std::size_t>(count) * TPageHeader::Size);
+    std::int32_t done = 0;
+    while (done < count) {
+        const std::int32_t run = RunLength(pageNos, done, count);
+        if (!PageInRange(pageNos[done]) || !PageInRange(pageNos[done] + run - 1)) {
+            lastError_ = peHeaderRead;
+            return done;
         }
-        const std::uint8_t* page = runBuffer_.data() + static_cast<std::size_t>(i) * pageSize;
-        const TPageHeader header = TPageHeader::Parse(page);
-        const std::uint8_t* body = page + TPageHeader::Size;
-        if ((header.checksumKind == 0 || header.checksumKind == 1) &&
-            PayloadChecksum(header.checksumKind, body, payload) != header.checksum) {
-            lastError_ = peChecksum;
-            return i;
+        runSlices_.clear();
+        for (std::int32_t i = done; i < done + run; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            runSlices_.push_back({runHeaders_.data() + at * TPageHeader::Size, TPageHeader::Size});
+            runSlices_.push_back({payloads[at], payload});
         }
-        std::uint8_t* out = payloads + static_cast<std::size_t>(i) * payload;
-        std::memcpy(out, body, payload);
-        if (header.encryption == 0)
-            continue;
-        const platform::ChainedCipher* cipher = header.encryption == 1 ? CipherFor(key) : nullptr;
-        if (!cipher) {
-            lastError_ = peDecryption;
-            return i;
+        std::int64_t got = 0;
+        try {
+            got = stream_.ReadAtV(PageOffset(pageNos[done]), runSlices_.data(), runSlices_.size());
+        } catch (const Exception&) {
+            got = 0;
         }
-        cipher->Decrypt(out, payload);
+        for (std::int32_t i = 0; i < run; ++i, ++done) {
+            const std::int64_t available = got - static_cast<std::int64_t>(i) * header_.pageSize;
+            if (available < static_cast<std::int64_t>(header_.pageSize)) {
+                lastError_ = available < static_cast<std::int64_t>(TPageHeader::Size) ? peHeaderRead : pePayloadRead;
+                return done;
+            }
+            const auto at = static_cast<std::size_t>(done);
+            const TPageHeader header = TPageHeader::Parse(runHeaders_.data() + at * TPageHeader::Size);
+            std::uint8_t* body = payloads[at];
+            if ((header.checksumKind == 0 || header.checksumKind == 1) &&
+                PayloadChecksum(header.checksumKind, body, payload) != header.checksum) {
+                lastError_ = peChecksum;
+                return done;
+            }
+            if (header.encryption == 0)
+                continue;
+            const platform::ChainedCipher* cipher = header.encryption == 1 ? CipherFor(key) : nullptr;
+            if (!cipher) {
+                lastError_ = peDecryption;
+                return done;
+            }
+            cipher->Decrypt(body, payload);
+        }
     }
-    return count;
+    return done;
 }
 
 bool TPageFileManager::WritePageHeader(std::int32_t pageNo, const TPageHeader& header)

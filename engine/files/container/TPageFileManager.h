@@ -74,13 +74,15 @@ public:
     // The payload is not changed (encryption works on a copy).
     bool WritePage(std::int32_t pageNo, TPageHeader& header, const std::uint8_t* payload,
                    const std::string* key, std::int32_t length = -1);
-    // Consecutive data pages (type 6, checksum kind 0) in one stream call; the
-    // payloads lie back to back. Returns the pages done before a failure, which
-    // sets the last error as the single-page calls do.
-    std::int32_t WriteDataRun(std::int32_t firstPage, std::int32_t count, const std::uint8_t* payloads,
-                              std::uint8_t encryption, const std::string* key);
-    std::int32_t ReadDataRun(std::int32_t firstPage, std::int32_t count, std::uint8_t* payloads,
-                             const std::string* key);
+    // Data pages (type 6, checksum kind 0) by number, each payload at its own
+    // address; pages with consecutive numbers move in one scattered stream
+    // call, straight from and into the caller's buffers where no cipher is
+    // involved. Returns the pages done, in order, before the first failure,
+    // which sets the last error as the single-page calls do.
+    std::int32_t WriteDataPages(const std::int32_t* pageNos, const std::uint8_t* const* payloads,
+                                std::int32_t count, std::uint8_t encryption, const std::string* key);
+    std::int32_t ReadDataPages(const std::int32_t* pageNos, std::uint8_t* const* payloads, std::int32_t count,
+                               const std::string* key);
     // Rewrites the 32-byte header alone (the payload and its checksum stay).
     bool WritePageHeader(std::int32_t pageNo, const TPageHeader& header);
     bool AddPages(std::int32_t count);
@@ -113,6 +115,8 @@ private:
     bool PageInRange(std::int32_t pageNo) const;
     // A page read never raises: a short stream reads as fewer bytes.
     std::int64_t SafeRead(std::int64_t position, void* buffer, std::int64_t count);
+    // Pages from index on whose numbers follow each other (at most limit).
+    static std::int32_t RunLength(const std::int32_t* pageNos, std::int32_t index, std::int32_t count);
     const platform::ChainedCipher* CipherFor(const std::string* key);
     void CreateNew();
     void OpenExisting();
@@ -132,6 +136,8 @@ private:
     int lastError_ = peNone;
     std::vector<std::uint8_t> pageBuffer_;
     std::vector<std::uint8_t> runBuffer_;
+    std::vector<std::uint8_t> runHeaders_;
+    std::vector<IoSlice> runSlices_;
     std::unique_ptr<platform::ChainedCipher> pageCipher_;
     std::map<std::string, std::unique_ptr<platform::ChainedCipher>> fileCiphers_;
 };

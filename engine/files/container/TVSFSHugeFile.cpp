@@ -340,6 +340,62 @@ std::int64_t TVSFSHugeFile::WriteAt(std::int64_t position, const void* buffer, s
     return done;
 }
 
+namespace {
+
+std::int64_t TotalSize(const IoSlice* slices, std::size_t count)
+{
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += static_cast<std::int64_t>(slices[i].size);
+    return total;
+}
+
+} // namespace
+
+std::int64_t TVSFSHugeFile::ReadAtV(std::int64_t position, const IoSlice* slices, std::size_t count)
+{
+    const std::int64_t total = TotalSize(slices, count);
+    if (position >= 0 && total > 0 && position + total <= size_) {
+        const std::size_t part = PartOf(position);
+        if (PartOf(position + total - 1) == part)
+            return parts_[part].storage->ReadAtV(FileOffset(part, position), slices, count);
+    }
+    // Across a part boundary or past the end: slice by slice, with the plain rules.
+    std::int64_t done = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto size = static_cast<std::int64_t>(slices[i].size);
+        const std::int64_t got = ReadAt(position + done, slices[i].data, size);
+        done += got;
+        if (got != size)
+            break;
+    }
+    return done;
+}
+
+std::int64_t TVSFSHugeFile::WriteAtV(std::int64_t position, const IoSlice* slices, std::size_t count)
+{
+    const std::int64_t total = TotalSize(slices, count);
+    if (position < 0 || total <= 0)
+        return 0;
+    if (position > size_)
+        ExtendTo(position);
+    const std::size_t part = PartOf(position);
+    if (part < parts_.size() && PartOf(position + total - 1) == part) {
+        const std::int64_t put = parts_[part].storage->WriteAtV(FileOffset(part, position), slices, count);
+        size_ = std::max(size_, position + put);
+        return put;
+    }
+    std::int64_t done = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto size = static_cast<std::int64_t>(slices[i].size);
+        const std::int64_t put = WriteAt(position + done, slices[i].data, size);
+        done += put;
+        if (put != size)
+            break;
+    }
+    return done;
+}
+
 std::int64_t TVSFSHugeFile::Seek(std::int64_t offset, int origin)
 {
     std::int64_t target = offset;

@@ -35,6 +35,9 @@ public:
     // Positioned access; reading at a position beyond the end raises.
     std::int64_t ReadAt(std::int64_t position, void* buffer, std::int64_t count);
     std::int64_t WriteAt(std::int64_t position, const void* buffer, std::int64_t count);
+    // Scattered forms: the slices lie back to back in the stream from position on.
+    std::int64_t ReadAtV(std::int64_t position, const IoSlice* slices, std::size_t count);
+    std::int64_t WriteAtV(std::int64_t position, const IoSlice* slices, std::size_t count);
 
     // Stream-style access from the current position.
     std::int64_t Seek(std::int64_t offset, int origin);

@@ -16,20 +16,6 @@ namespace filomark {
 namespace {
 
 constexpr std::uint16_t ReadWriteAccess = 2;
-// Whole pages moved per stream call when they lie back to back in the container.
-constexpr std::int64_t MaxRunPages = 256;
-
-// How many pages from index on are consecutive page numbers (at most wanted).
-std::int32_t RunLength(const std::vector<std::int32_t>& pages, std::size_t index, std::int64_t wanted)
-{
-    const std::int64_t limit = std::min(wanted, MaxRunPages);
-    std::int64_t run = 1;
-    while (run < limit && index + static_cast<std::size_t>(run) < pages.size() &&
-           pages[index + static_cast<std::size_t>(run)] == pages[index] + run)
-        ++run;
-    return static_cast<std::int32_t>(run);
-}
-
 bool HasWriteAccess(std::uint16_t access)
 {
     return (access & 3) != 0;
@@ -53,6 +39,7 @@ TVSingleFileSystem::TVSingleFileSystem(const std::string& fileName, std::int64_t
     directory_->Load();
     pageMaps_ = std::make_unique<TUserFilePageMapManager>(*pages_, *freeSpace_);
     pageBuffer_.assign(static_cast<std::size_t>(pages_->PayloadSize()), 0);
+    tailBuffer_.assign(static_cast<std::size_t>(pages_->PayloadSize()), 0);
 }
 
 TVSingleFileSystem::~TVSingleFileSystem()
@@ -148,6 +135,34 @@ void TVSingleFileSystem::FileClose(int handle)
     handles_.erase(found);
 }
 
+void TVSingleFileSystem::PlanTransfer(const std::vector<std::int32_t>& pages, std::int64_t position,
+                                      std::int64_t count)
+{
+    const std::int64_t payload = pages_->PayloadSize();
+    plan_.clear();
+    std::int64_t planned = 0;
+    std::int64_t offset = position % payload;
+    for (std::size_t index = 0; index < pages.size() && planned < count; ++index) {
+        const std::int64_t chunk = std::min(payload - offset, count - planned);
+        plan_.push_back({pages[index], planned, offset, chunk});
+        planned += chunk;
+        offset = 0;
+    }
+}
+
+std::uint8_t* TVSingleFileSystem::PartialBuffer(std::size_t planIndex)
+{
+    return planIndex == 0 ? pageBuffer_.data() : tailBuffer_.data();
+}
+
+std::int64_t TVSingleFileSystem::BytesOfPlan(std::size_t pagesDone) const
+{
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < pagesDone && i < plan_.size(); ++i)
+        bytes += plan_[i].length;
+    return bytes;
+}
+
 std::int64_t TVSingleFileSystem::FileRead(int handle, void* buffer, std::int64_t count)
 {
     lastError_ = 0;
@@ -163,33 +178,38 @@ std::int64_t TVSingleFileSystem::FileRead(int handle, void* buffer, std::int64_t
     if (pages.empty())
         throw EEngineError("TVSingleFileSystem.FileRead - no pages were found by UFM.");
     const std::int64_t payload = pages_->PayloadSize();
-    const std::string* key = open->ownKey ? &open->fileKey : nullptr;
     auto* target = static_cast<std::uint8_t*>(buffer);
-    std::int64_t done = 0;
-    std::int64_t offset = open->position % payload;
-    for (std::size_t index = 0; index < pages.size() && done < count;) {
-        const std::int64_t chunk = std::min(payload - offset, count - done);
-        if (chunk == payload) {
-            const std::int32_t run = RunLength(pages, index, (count - done) / payload);
-            const std::int32_t got = pages_->ReadDataRun(pages[index], run, target + done, key);
-            done += got * payload;
-            index += static_cast<std::size_t>(got);
-            if (got < run) {
-                lastError_ = pages_->LastError();
-                break;
-            }
-            continue;
-        }
-        TPageHeader header;
-        if (!pages_->ReadPage(pages[index], header, pageBuffer_.data(), false, key)) {
-            lastError_ = pages_->LastError();
-            break;
-        }
-        std::memcpy(target + done, pageBuffer_.data() + offset, static_cast<std::size_t>(chunk));
-        done += chunk;
-        offset = 0;
-        ++index;
+    // Whole pages land in the caller's buffer directly; only a page read in
+    // part goes through a page buffer. All of it is one stream call per run
+    // of consecutive pages.
+    PlanTransfer(pages, open->position, count);
+    pageNos_.clear();
+    readTargets_.clear();
+    // A read that starts inside the page the previous transfer ended in finds
+    // that page in memory.
+    std::size_t fromMemory = 0;
+    if (plan_.front().length != payload && plan_.front().pageNo == recentPageNo_) {
+        std::memcpy(target, recentPage_.data() + plan_.front().pageOffset,
+                    static_cast<std::size_t>(plan_.front().length));
+        fromMemory = 1;
     }
+    for (std::size_t i = fromMemory; i < plan_.size(); ++i) {
+        pageNos_.push_back(plan_[i].pageNo);
+        readTargets_.push_back(plan_[i].length == payload ? target + plan_[i].bufferOffset : PartialBuffer(i));
+    }
+    const std::string* key = open->ownKey ? &open->fileKey : nullptr;
+    const std::size_t got = fromMemory + static_cast<std::size_t>(pages_->ReadDataPages(
+                                             pageNos_.data(), readTargets_.data(),
+                                             static_cast<std::int32_t>(pageNos_.size()), key));
+    for (std::size_t i = fromMemory; i < got; ++i)
+        if (plan_[i].length != payload)
+            std::memcpy(target + plan_[i].bufferOffset, readTargets_[i - fromMemory] + plan_[i].pageOffset,
+                        static_cast<std::size_t>(plan_[i].length));
+    if (got < plan_.size())
+        lastError_ = pages_->LastError();
+    else if (got > fromMemory && plan_.back().length != payload)
+        RememberPage(plan_.back().pageNo, readTargets_.back());
+    const std::int64_t done = BytesOfPlan(got);
     open->position += done;
     return done;
 }
@@ -200,6 +220,26 @@ bool TVSingleFileSystem::WriteDataPage(std::int32_t pageNo, const OpenHandle& ha
     header.type = ptData;
     header.encryption = (handle.ownKey || pages_->Encrypted()) ? 1 : 0;
     if (pages_->WritePage(pageNo, header, payload, handle.ownKey ? &handle.fileKey : nullptr))
+        return true;
+    lastError_ = pages_->LastError();
+    return false;
+}
+
+bool TVSingleFileSystem::LoadPartialPage(const OpenHandle& handle, const PagePlan& page, bool isNew,
+                                         std::uint8_t* into)
+{
+    const auto payload = static_cast<std::size_t>(pages_->PayloadSize());
+    if (isNew) {
+        // Its zero fill was skipped: the zeros go out with the data instead.
+        std::memset(into, 0, payload);
+        return true;
+    }
+    if (page.pageNo == recentPageNo_) {
+        std::memcpy(into, recentPage_.data(), payload);
+        return true;
+    }
+    TPageHeader header;
+    if (pages_->ReadPage(page.pageNo, header, into, false, handle.ownKey ? &handle.fileKey : nullptr))
         return true;
     lastError_ = pages_->LastError();
     return false;
@@ -217,13 +257,15 @@ std::int64_t TVSingleFileSystem::FileWrite(int handle, const void* buffer, std::
     }
     TDirEntry entry = directory_->ReadItem(open->entry);
     const std::int64_t oldSize = entry.size;
+    const std::int64_t oldPages = pageMaps_->PagesFor(oldSize);
     const std::int64_t payload = pages_->PayloadSize();
     const std::int64_t position = open->position;
-    // Pages this write fills completely need no zero fill first.
-    const TUserFilePageMapManager::Range overwritten{(position + payload - 1) / payload,
-                                                     (position + count) / payload};
+    // New pages this write touches are written whole below (data, and zeros
+    // around it), so they need no zero fill first.
+    const TUserFilePageMapManager::Range covered{position / payload, (position + count - 1) / payload + 1};
     std::vector<std::int32_t> pages;
-    if (!pageMaps_->PagesOfRange(entry, true, count, position, pages, overwritten)) {
+    if (!pageMaps_->PagesOfRange(entry, true, count, position, pages, covered)) {
+        recentPageNo_ = -1;
         if (pageMaps_->LastError() == NoMoreSpace)
             NoSpace();
         else
@@ -231,45 +273,62 @@ std::int64_t TVSingleFileSystem::FileWrite(int handle, const void* buffer, std::
         return 0;
     }
     const auto* source = static_cast<const std::uint8_t*>(buffer);
-    std::int64_t done = 0;
-    std::int64_t offset = position % payload;
-    const std::string* key = open->ownKey ? &open->fileKey : nullptr;
-    const std::uint8_t encryption = (open->ownKey || pages_->Encrypted()) ? 1 : 0;
-    for (std::size_t index = 0; index < pages.size() && done < count;) {
-        const std::int64_t chunk = std::min(payload - offset, count - done);
-        if (chunk == payload) {
-            const std::int32_t run = RunLength(pages, index, (count - done) / payload);
-            const std::int32_t put = pages_->WriteDataRun(pages[index], run, source + done, encryption, key);
-            done += put * payload;
-            index += static_cast<std::size_t>(put);
-            if (put < run) {
-                lastError_ = pages_->LastError();
-                break;
-            }
+    PlanTransfer(pages, position, count);
+    pageNos_.clear();
+    writeSources_.clear();
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        const PagePlan& page = plan_[i];
+        if (page.length == payload) {
+            pageNos_.push_back(page.pageNo);
+            writeSources_.push_back(source + page.bufferOffset);
             continue;
         }
-        TPageHeader header;
-        if (!pages_->ReadPage(pages[index], header, pageBuffer_.data(), false, key)) {
-            lastError_ = pages_->LastError();
+        std::uint8_t* partial = PartialBuffer(i);
+        const bool isNew = covered.from + static_cast<std::int64_t>(i) >= oldPages;
+        if (!LoadPartialPage(*open, page, isNew, partial))
             break;
-        }
-        std::memcpy(pageBuffer_.data() + offset, source + done, static_cast<std::size_t>(chunk));
-        if (!WriteDataPage(pages[index], *open, pageBuffer_.data()))
-            break;
-        done += chunk;
-        offset = 0;
-        ++index;
+        std::memcpy(partial + page.pageOffset, source + page.bufferOffset, static_cast<std::size_t>(page.length));
+        pageNos_.push_back(page.pageNo);
+        writeSources_.push_back(partial);
     }
+    const std::uint8_t encryption = (open->ownKey || pages_->Encrypted()) ? 1 : 0;
+    const auto put = static_cast<std::size_t>(pages_->WriteDataPages(
+        pageNos_.data(), writeSources_.data(), static_cast<std::int32_t>(pageNos_.size()), encryption,
+        open->ownKey ? &open->fileKey : nullptr));
+    if (put < pageNos_.size())
+        lastError_ = pages_->LastError();
+    const std::int64_t done = BytesOfPlan(put);
+    RememberLastPage(put);
     if (done < count) {
         // Never leave pages the write did not reach inside the file: they were
         // not zero-filled and may hold bytes of a deleted file.
-        pageMaps_->SetSize(entry, false, std::max(oldSize, position + done));
+        std::int64_t keep = std::max(oldSize, position + done);
+        if (done == 0 && covered.from >= oldPages)
+            keep = std::max(oldSize, covered.from * payload);
+        pageMaps_->SetSize(entry, false, keep);
     }
     open->position += done;
     entry.size = std::max(entry.size, open->position);
     entry.lastWriteTime = platform::ContainerTimestampNow();
     directory_->WriteItem(open->entry, entry);
     return done;
+}
+
+void TVSingleFileSystem::RememberLastPage(std::size_t pagesWritten)
+{
+    recentPageNo_ = -1;
+    if (pagesWritten == 0 || pagesWritten != plan_.size())
+        return;
+    // A write that ends inside a page is usually followed by one that starts
+    // there: keep that page's contents so the next write need not read it.
+    if (plan_.back().length != pages_->PayloadSize())
+        RememberPage(plan_.back().pageNo, writeSources_.back());
+}
+
+void TVSingleFileSystem::RememberPage(std::int32_t pageNo, const std::uint8_t* contents)
+{
+    recentPage_.assign(contents, contents + pages_->PayloadSize());
+    recentPageNo_ = pageNo;
 }
 
 std::int64_t TVSingleFileSystem::FileSeek(int handle, int origin, std::int64_t offset)
@@ -317,6 +376,7 @@ std::int64_t TVSingleFileSystem::FileSetSize(int handle, std::int64_t size)
         return lastError_ = HandleNotOpen;
     if (ReadOnly() || !HasWriteAccess(open->access) || size < 0)
         return lastError_ = OpenRefused;
+    recentPageNo_ = -1;
     TDirEntry entry = directory_->ReadItem(open->entry);
     if (!pageMaps_->SetSize(entry, true, size)) {
         if (pageMaps_->LastError() == NoMoreSpace)
@@ -346,6 +406,7 @@ bool TVSingleFileSystem::FileDelete(const std::string& name)
     // A folder that still holds entries would orphan them.
     if (entry.isFolder && !directory_->Array().Children(itemNo).empty())
         return false;
+    recentPageNo_ = -1;
     entry.deleted = true;
     entry.lastWriteTime = platform::ContainerTimestampNow();
     if (entry.firstMapPageNo != -1)

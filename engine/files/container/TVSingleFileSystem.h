@@ -79,11 +79,28 @@ private:
         bool ownKey = false;
     };
 
+    // One page of a read or write: where its bytes go in the page and in the
+    // caller's buffer.
+    struct PagePlan {
+        std::int32_t pageNo;
+        std::int64_t bufferOffset;
+        std::int64_t pageOffset;
+        std::int64_t length;
+    };
+
     OpenHandle* FindHandle(int handle);
     const OpenHandle* FindHandle(int handle) const;
     int NoSpace();
     bool WriteDataPage(std::int32_t pageNo, const OpenHandle& handle, const std::uint8_t* payload);
     bool ZeroTail(const OpenHandle& handle, std::int32_t pageNo, std::int64_t from);
+    void PlanTransfer(const std::vector<std::int32_t>& pages, std::int64_t position, std::int64_t count);
+    // The page buffer for a page of the plan that is read or written in part
+    // (only the first and the last can be).
+    std::uint8_t* PartialBuffer(std::size_t planIndex);
+    std::int64_t BytesOfPlan(std::size_t pagesDone) const;
+    bool LoadPartialPage(const OpenHandle& handle, const PagePlan& page, bool isNew, std::uint8_t* into);
+    void RememberLastPage(std::size_t pagesWritten);
+    void RememberPage(std::int32_t pageNo, const std::uint8_t* contents);
 
     std::string fileName_;
     std::unique_ptr<TPageFileManager> pages_;
@@ -94,6 +111,15 @@ private:
     int nextHandle_ = 1;
     int lastError_ = 0;
     std::vector<std::uint8_t> pageBuffer_;
+    std::vector<std::uint8_t> tailBuffer_;
+    std::vector<PagePlan> plan_;
+    std::vector<std::int32_t> pageNos_;
+    std::vector<std::uint8_t*> readTargets_;
+    std::vector<const std::uint8_t*> writeSources_;
+    // The plain contents of the data page the last read or write ended in
+    // (-1: none). Every change of a data page outside FileWrite drops it.
+    std::int32_t recentPageNo_ = -1;
+    std::vector<std::uint8_t> recentPage_;
     PasswordCallback passwordCallback_;
     GrowFailureCallback growFailureCallback_;
 };
