@@ -1,0 +1,157 @@
+// Storage access for the operators: this file alone includes the storage
+// headers, so that the operator files can use the value types freely.
+#include "sql/execution/StoredTable.h"
+
+#include "errors/Exception.h"
+#include "storage/IDataManagerClient.h"
+#include "storage/TTableFileAccess.h"
+#include "storage/TVellDataManager.h"
+#include "storage/TableStructures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace filomark {
+
+StoredLayout DescribeStoredTable(TVellDataManager& table)
+{
+    StoredLayout layout;
+    layout.NullFlagsOffset = table.NullFlagsOffset();
+    layout.SlotSize = table.SlotSize();
+    if (table.RowIdShown())
+        layout.Columns.push_back({table.RowIdName(), static_cast<std::uint8_t>(ftAutoInc), 4, -1, table.RowIdOffset()});
+    for (std::int32_t f = 0; f < table.FieldCount(); ++f) {
+        const TFieldHeader& field = table.Field(f);
+        layout.Columns.push_back({field.Name, static_cast<std::uint8_t>(field.Type), field.Size, f, table.FieldOffset(f)});
+    }
+    return layout;
+}
+
+std::int32_t StoredRecordCount(TVellDataManager& table) { return table.RecordCount(); }
+
+const std::uint8_t* StoredRecord(TVellDataManager& table, std::int32_t recordNo) { return table.GetRecord(recordNo); }
+
+void ReadStoredBlob(TVellDataManager& table, std::int32_t fieldNo, std::int32_t recordNo,
+                    std::vector<std::uint8_t>& stream)
+{
+    table.zkReadBLOBValue(&stream, fieldNo, recordNo);
+}
+
+bool IsStoredBlobType(std::uint8_t type) { return IsBlobFieldType(type); }
+
+namespace {
+
+std::vector<std::uint8_t> PartFlags(const std::vector<std::string>& names, const std::string& list)
+{
+    const std::vector<std::string> marked = SplitFieldList(list);
+    std::vector<std::uint8_t> flags;
+    for (const std::string& name : names) {
+        bool found = false;
+        for (const std::string& m : marked)
+            found = found || SameName(m, name);
+        flags.push_back(found ? 1 : 0);
+    }
+    return flags;
+}
+
+} // namespace
+
+std::vector<std::int32_t> StoredRecordsInOrder(TVellDataManager& table, const std::string& fields,
+                                               const std::string& descFields, const std::string& caseInsFields)
+{
+    const std::vector<std::string> names = SplitFieldList(fields);
+    std::vector<std::int32_t> numbers;
+    for (const std::string& name : names)
+        numbers.push_back(table.InternalGetFieldNo(name, true));
+    const std::vector<std::uint8_t> descending = PartFlags(names, descFields);
+    std::vector<std::uint8_t> caseIns = PartFlags(names, caseInsFields);
+    // Case does not apply to parts that are not text.
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const std::int32_t type = table.FieldTypeOf(numbers[k]);
+        if (type != ftString && type != ftWideString)
+            caseIns[k] = 0;
+    }
+
+    std::int32_t chosen = -1;
+    for (std::int32_t i = 0; i < table.IndexCount() && chosen < 0; ++i) {
+        const TIndexData& index = table.Index(i);
+        if (index.Fields != numbers)
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < numbers.size() && same; ++k) {
+            const bool down = k < index.Ascending.size() && index.Ascending[k] == 0;
+            const bool ci = k < index.CaseInsensitive.size() && index.CaseInsensitive[k] != 0;
+            same = down == (descending[k] != 0) && ci == (caseIns[k] != 0);
+        }
+        if (same)
+            chosen = i;
+    }
+    if (chosen < 0)
+        chosen = table.FindIndex(table.CreateTemporaryIndex(fields, descFields, caseInsFields));
+    table.BuildIndex(chosen);
+    return table.Index(chosen).Records;
+}
+
+// ---- result tables ----------------------------------------------------------
+
+class TResultTable::Client : public IDataManagerClient {
+public:
+    bool ClientInMemory() const override { return true; }
+    bool ClientTemporary() const override { return false; }
+    bool ClientReadOnly() const override { return false; }
+    void ClientMakeReadOnly() override {}
+    std::string ClientPassword() const override { return {}; }
+};
+
+TResultTable::TResultTable(TTableFileAccess& access, const std::vector<ColumnDef>& columns)
+    : client_(std::make_unique<Client>())
+{
+    static std::atomic<int> serial{0};
+    name_ = "@TABLE" + std::to_string(++serial);
+    std::vector<TFieldDefinition> fields;
+    for (const ColumnDef& column : columns) {
+        const int type = column.Type == ftAutoInc ? static_cast<int>(ftInteger) : static_cast<int>(column.Type);
+        fields.push_back(TFieldDefinition{column.Name, type, column.Size, false});
+    }
+    TTableCreateOptions options;
+    options.RecordCountHint = 1000;
+    manager_ = std::make_unique<TVellDataManager>(name_, access);
+    manager_->SetStoreMode(fsmMemory);
+    manager_->CreateTable(fields, {}, options);
+    const int rc = manager_->ConnectDataset(client_.get());
+    if (rc != TVellDataManager::kOpenOk)
+        throw EEngineError("Cannot open result table " + name_);
+}
+
+TResultTable::~TResultTable()
+{
+    try {
+        if (manager_->DisconnectDataset(client_.get()))
+            manager_->DeleteTable();
+    } catch (...) {
+        // A result table that cannot be dropped only costs memory.
+    }
+}
+
+TVellDataManager& TResultTable::Manager() { return *manager_; }
+
+void TResultTable::ClearImage(std::vector<std::uint8_t>& image) const
+{
+    image.assign(static_cast<std::size_t>(manager_->SlotSize()), 0);
+    for (std::int32_t f = 0; f < manager_->FieldCount(); ++f)
+        image[static_cast<std::size_t>(manager_->NullFlagsOffset() + f / 8)] |= static_cast<std::uint8_t>(1u << (f % 8));
+}
+
+void TResultTable::Append(std::vector<std::uint8_t>& slot)
+{
+    const std::int32_t id = nextRowId_++;
+    const std::int32_t at = manager_->RowIdOffset();
+    slot[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(id & 0xFF);
+    slot[static_cast<std::size_t>(at + 1)] = static_cast<std::uint8_t>((id >> 8) & 0xFF);
+    slot[static_cast<std::size_t>(at + 2)] = static_cast<std::uint8_t>((id >> 16) & 0xFF);
+    slot[static_cast<std::size_t>(at + 3)] = static_cast<std::uint8_t>((id >> 24) & 0xFF);
+    manager_->InsertRecord(slot.data(), -1);
+}
+
+} // namespace filomark

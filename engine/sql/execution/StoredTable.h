@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace filomark {
+
+class TVellDataManager;
+class TTableFileAccess;
+
+// What the operators need of a stored table, kept apart from the storage
+// headers (their field-type enumeration shares names with the value types).
+// Column positions here count the row-identifier column first when the table
+// shows it; 'FieldNo' maps back to the data manager's numbering (-1 = row id).
+struct StoredColumn {
+    std::string Name;
+    std::uint8_t Type = 0;
+    std::int32_t Size = 0;      // stored size
+    std::int32_t FieldNo = 0;   // data manager field number, -1 row identifier
+    std::int32_t Offset = 0;    // within the record slot
+};
+
+struct StoredLayout {
+    std::vector<StoredColumn> Columns;
+    std::int32_t NullFlagsOffset = 0;
+    std::int32_t SlotSize = 0;
+
+    bool IsNull(const std::uint8_t* record, const StoredColumn& column) const
+    {
+        if (column.FieldNo < 0)
+            return false;
+        return (record[NullFlagsOffset + column.FieldNo / 8] >> (column.FieldNo % 8)) & 1;
+    }
+};
+
+StoredLayout DescribeStoredTable(TVellDataManager& table);
+std::int32_t StoredRecordCount(TVellDataManager& table);
+const std::uint8_t* StoredRecord(TVellDataManager& table, std::int32_t recordNo);
+// Whole BLOB stream of a field of a record.
+void ReadStoredBlob(TVellDataManager& table, std::int32_t fieldNo, std::int32_t recordNo,
+                    std::vector<std::uint8_t>& stream);
+bool IsStoredBlobType(std::uint8_t type);
+
+// Physical record numbers in the order of the given fields (";"-separated
+// lists), through an index whose fields and options equal the order, or a
+// temporary index created for it.
+std::vector<std::int32_t> StoredRecordsInOrder(TVellDataManager& table, const std::string& fields,
+                                               const std::string& descFields, const std::string& caseInsFields);
+
+// A temporary in-memory table that receives the rows of a materialised
+// operator; dropped from the memory store when destroyed.
+class TResultTable {
+public:
+    struct ColumnDef {
+        std::string Name;
+        std::uint8_t Type = 0;
+        std::int32_t Size = 0;  // declared size (text bytes) for String and WideString
+    };
+
+    TResultTable(TTableFileAccess& access, const std::vector<ColumnDef>& columns);
+    ~TResultTable();
+    TResultTable(const TResultTable&) = delete;
+    TResultTable& operator=(const TResultTable&) = delete;
+
+    TVellDataManager& Manager();
+    const std::string& Name() const { return name_; }
+    // A zeroed record slot of the table, every field flagged NULL.
+    void ClearImage(std::vector<std::uint8_t>& image) const;
+    void Append(std::vector<std::uint8_t>& image);
+
+private:
+    class Client;
+    std::string name_;
+    std::unique_ptr<Client> client_;
+    std::unique_ptr<TVellDataManager> manager_;
+    std::int32_t nextRowId_ = 1;
+};
+
+} // namespace filomark
