@@ -1,0 +1,291 @@
+#include "api/TVellDatabaseManager.h"
+
+#include "api/EngineLocks.h"
+#include "api/TVellDatabase.h"
+#include "errors/Exception.h"
+#include "files/TPFSManager.h"
+#include "files/container/TPageFileManager.h"
+#include "api/StorageAccess.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace filomark {
+
+namespace {
+
+std::vector<std::unique_ptr<TVellDatabaseManager>>& Managers()
+{
+    static std::vector<std::unique_ptr<TVellDatabaseManager>> managers;
+    return managers;
+}
+
+struct DataManagerEntry {
+    std::unique_ptr<TVellDataManager> dataManager;
+    TVellDatabaseManager* owner;
+};
+
+std::vector<DataManagerEntry>& DataManagers()
+{
+    static std::vector<DataManagerEntry> list;
+    return list;
+}
+
+bool IsMemoryName(const std::string& name) { return SameName(name, "MEMORY"); }
+
+} // namespace
+
+TVellDatabaseManager::TVellDatabaseManager(std::string path, int storeKind)
+    : path_(std::move(path)), storeKind_(storeKind) {}
+
+TVellDatabaseManager::~TVellDatabaseManager()
+{
+    access_.reset();
+    // An in-memory container has no file to come back to: it stays with the
+    // store manager for the life of the process, like the memory database.
+    if (storeKind_ == kContainer && !inMemory_)
+        TPFSManager::Instance().ReleasePFS(path_);
+}
+
+std::size_t TVellDatabaseManager::ManagerCount()
+{
+    EngineGuard guard(DatabaseLock());
+    return Managers().size();
+}
+
+TVellDatabaseManager* TVellDatabaseManager::ConnectDatabase(TVellDatabase& database, const std::string& folderPath)
+{
+    std::string key;
+    int kind = kFolder;
+    if (!folderPath.empty()) {
+        key = folderPath;
+    } else if (IsMemoryName(database.DatabaseName())) {
+        key = database.DatabaseName();
+        kind = kMemory;
+    } else if (!database.DatabaseFileName().empty()) {
+        key = database.DatabaseFileName();
+        kind = kContainer;
+    } else {
+        key = database.DatabaseName();
+    }
+
+    EngineGuard guard(DatabaseLock());
+    auto& managers = Managers();
+    TVellDatabaseManager* manager = nullptr;
+    for (auto it = managers.rbegin(); it != managers.rend() && !manager; ++it) {
+        TVellDatabaseManager* candidate = it->get();
+        if (SameName(candidate->path_, key))
+            manager = candidate;
+        for (const TVellDatabase* other : candidate->databases_)
+            if (!manager && !key.empty() && SameName(other->DatabaseName(), key))
+                manager = candidate;
+    }
+    if (!manager) {
+        managers.push_back(std::unique_ptr<TVellDatabaseManager>(new TVellDatabaseManager(key, kind)));
+        manager = managers.back().get();
+    }
+
+    if (manager->databases_.empty() && manager->datasets_.empty()) {
+        manager->readOnly_ = database.ReadOnly();
+        manager->inMemory_ = database.InMemory();
+        manager->fileMode_ = database.DatabaseFileMode;
+    } else {
+        if (manager->readOnly_)
+            database.SetReadOnlyFromManager();
+        if (database.InMemory() != manager->inMemory_ && manager->storeKind_ == kContainer) {
+            FreeIfUnused(manager);
+            throw EEngineError(
+                "TVellDatabaseManager.ConnectDatabase - database is already open with other in-memory mode value.");
+        }
+    }
+    manager->databases_.push_back(&database);
+    return manager;
+}
+
+void TVellDatabaseManager::DisconnectDatabase(TVellDatabaseManager* manager, TVellDatabase& database)
+{
+    if (!manager)
+        return;
+    EngineGuard guard(DatabaseLock());
+    auto& list = manager->databases_;
+    list.erase(std::remove(list.begin(), list.end(), &database), list.end());
+    FreeIfUnused(manager);
+}
+
+void TVellDatabaseManager::RegisterDataset(TVellDataset* dataset)
+{
+    EngineGuard guard(DatabaseLock());
+    datasets_.push_back(dataset);
+}
+
+void TVellDatabaseManager::UnregisterDataset(TVellDatabaseManager* manager, TVellDataset* dataset)
+{
+    if (!manager)
+        return;
+    EngineGuard guard(DatabaseLock());
+    auto& list = manager->datasets_;
+    list.erase(std::remove(list.begin(), list.end(), dataset), list.end());
+    FreeIfUnused(manager);
+}
+
+void TVellDatabaseManager::FreeIfUnused(TVellDatabaseManager* manager)
+{
+    if (!manager->databases_.empty() || !manager->datasets_.empty())
+        return;
+    auto& managers = Managers();
+    for (auto it = managers.begin(); it != managers.end(); ++it)
+        if (it->get() == manager) {
+            std::unique_ptr<TVellDatabaseManager> doomed = std::move(*it);
+            managers.erase(it);
+            return;
+        }
+}
+
+std::vector<TVellDatabase*> TVellDatabaseManager::Databases() const
+{
+    EngineGuard guard(DatabaseLock());
+    return databases_;
+}
+
+std::vector<TVellDataset*> TVellDatabaseManager::Datasets() const
+{
+    EngineGuard guard(DatabaseLock());
+    return datasets_;
+}
+
+std::size_t TVellDatabaseManager::DatasetCount() const
+{
+    EngineGuard guard(DatabaseLock());
+    return datasets_.size();
+}
+
+void TVellDatabaseManager::CreateDatabase(const std::string& password)
+{
+    if (DatasetCount() > 0)
+        throw EEngineError("TVellDatabaseManager.CreateDatabase - Some datasets are connected.");
+    if (storeKind_ != kContainer)
+        return;
+    const std::string first = "TVellDatabaseManager.CreateDatabase - Cannot create database file \"" + path_ + "\"";
+    if (!inMemory_) {
+        const std::filesystem::path expanded = std::filesystem::absolute(path_);
+        const std::filesystem::path folder = expanded.parent_path();
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error))
+            throw EEngineError(first + " as the directory \"" + folder.string() + "\" does not exist");
+    }
+    access_.reset();
+    encryptedKnown_ = false;
+    if (!TPFSManager::Instance().CreateDatabaseFile(path_, password, fileMode_, inMemory_))
+        throw EEngineError(first);
+}
+
+bool TVellDatabaseManager::ObtainStore(const std::string& password)
+{
+    if (access_)
+        return true;
+    TPFSManager& pfs = TPFSManager::Instance();
+    TTableFileStores stores;
+    bool readOnly = readOnly_;
+    switch (storeKind_) {
+    case kContainer:
+        ContainerEncrypted();
+        stores.defaultStore = pfs.GetPFSHandle(path_, password, fileMode_, inMemory_, readOnly, fsmContainer);
+        if (!stores.defaultStore)
+            return false;
+        readOnly_ = readOnly;
+        stores.inMemoryContainer = inMemory_;
+        stores.memoryStore = inMemory_ ? stores.defaultStore
+                                       : pfs.GetPFSHandle(path_, {}, fileMode_, true, readOnly, fsmMemory);
+        break;
+    case kMemory:
+        stores.defaultStore = pfs.GetPFSHandle("MEMORY", {}, fileMode_, true, readOnly, fsmMemory);
+        stores.memoryStore = stores.defaultStore;
+        break;
+    default:
+        stores.defaultStore = pfs.GetPFSHandle(path_, {}, fileMode_, false, readOnly, fsmFolder);
+        if (!stores.defaultStore)
+            return false;
+        stores.memoryStore = pfs.GetPFSHandle(path_, {}, fileMode_, true, readOnly, fsmMemory);
+        break;
+    }
+    access_ = std::make_unique<TTableFileAccess>(stores);
+    return true;
+}
+
+bool TVellDatabaseManager::ContainerEncrypted() const
+{
+    if (storeKind_ != kContainer || inMemory_)
+        return false;
+    // Read from the file header once, before this process holds the file.
+    if (!encryptedKnown_) {
+        std::error_code error;
+        try {
+            encrypted_ = std::filesystem::exists(path_, error) && IsContainerEncrypted(path_);
+        } catch (const Exception&) {
+            return false;  // unreadable now; the store reports the real failure
+        }
+        encryptedKnown_ = true;
+    }
+    return encrypted_;
+}
+
+TTableFileAccess& TVellDatabaseManager::FileAccess()
+{
+    if (!access_ && !ObtainStore({}))
+        throw EEngineError("TVellDatabase.Open - Invalid password or corrupted database file.");
+    return *access_;
+}
+
+// ---------------------------------------------------------------- data managers
+
+TVellDataManager* TVellDatabaseManager::GetDataManager(const std::string& tableName)
+{
+    TTableFileAccess& access = FileAccess();
+    EngineGuard guard(DataManagerLock());
+    auto& list = DataManagers();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (SameName(it->dataManager->TableName(), tableName) && it->owner->path_ == path_)
+            return it->dataManager.get();
+    list.push_back(DataManagerEntry{std::make_unique<TVellDataManager>(tableName, access), this});
+    return list.back().dataManager.get();
+}
+
+void TVellDatabaseManager::ReleaseDataManager(TVellDataManager* dataManager, IDataManagerClient* client)
+{
+    if (!dataManager)
+        return;
+    // Disconnecting flushes and closes the table; the list lock is taken only
+    // to take the manager out of the list.
+    const bool last = dataManager->DisconnectDataset(client);
+    if (last)
+        DropUnusedDataManager(dataManager);
+}
+
+void TVellDatabaseManager::DropUnusedDataManager(TVellDataManager* dataManager)
+{
+    std::unique_ptr<TVellDataManager> doomed;
+    {
+        EngineGuard guard(DataManagerLock());
+        auto& list = DataManagers();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->dataManager.get() == dataManager) {
+                if (dataManager->ClientCount() > 0)
+                    return;
+                doomed = std::move(it->dataManager);
+                list.erase(it);
+                break;
+            }
+    }
+}
+
+bool TVellDatabaseManager::TableInUse(const std::string& tableName) const
+{
+    EngineGuard guard(DataManagerLock());
+    for (const DataManagerEntry& entry : DataManagers())
+        if (entry.owner->path_ == path_ && SameName(entry.dataManager->TableName(), tableName) &&
+            entry.dataManager->ClientCount() > 0)
+            return true;
+    return false;
+}
+
+} // namespace filomark
