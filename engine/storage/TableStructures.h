@@ -7,7 +7,7 @@
 namespace filomark {
 
 // Field type ordinals as they stand in field headers and index key parts.
-enum TFieldType : std::int32_t {
+enum TStoredFieldType : std::int32_t {
     ftUnknown = 0,
     ftString = 1,
     ftSmallint = 2,
@@ -56,12 +56,12 @@ struct TFieldDefinition {
 struct TIndexDefinition {
     std::string Name;
     std::string Fields;               // names separated by "," or ";"
-    std::uint8_t Options = 0;         // see TIndexOptions
+    std::uint8_t Options = 0;         // see TStoredIndexOptions
     std::string DescFields;
     std::string CaseInsFields;
 };
 
-enum TIndexOptions : std::uint8_t {
+enum TStoredIndexOptions : std::uint8_t {
     ixPrimary = 1,
     ixUnique = 2,
     ixDescending = 4,

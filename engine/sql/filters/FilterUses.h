@@ -15,7 +15,7 @@ namespace filomark {
 // One linked field pair of a master-detail link.
 struct TMasterDetailPair {
     std::string DetailField;   // name of the detail cursor's index field
-    std::int32_t DetailType;   // its field type (TFieldType)
+    std::int32_t DetailType;   // its field type (TStoredFieldType)
     bool MasterNull = false;   // the master field's value is NULL
     std::string MasterText;    // the master value in its text form
 };

@@ -1,35 +1,15 @@
 #pragma once
 
+#include "storage/TableStructures.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace filomark {
 
-// Field and value type codes, numbered as the data-access framework numbers
-// its field types (record storage uses the same codes).
-enum FieldType : std::uint8_t {
-    ftUnknown = 0,
-    ftString = 1,
-    ftSmallint = 2,
-    ftInteger = 3,
-    ftWord = 4,
-    ftBoolean = 5,
-    ftFloat = 6,
-    ftCurrency = 7,
-    ftBCD = 8,
-    ftDate = 9,
-    ftTime = 10,
-    ftDateTime = 11,
-    ftBytes = 12,
-    ftAutoInc = 14,
-    ftBlob = 15,
-    ftMemo = 16,
-    ftGraphic = 17,
-    ftFmtMemo = 18,
-    ftWideString = 24,
-    ftLargeint = 25,
-};
+// Field and value type codes are the stored field types (the data-access
+// framework numbers its field types the same way).
 
 // The type two operands meet at; 0 when they cannot meet. Not symmetric.
 std::uint8_t CommonType(std::uint8_t left, std::uint8_t right);
