@@ -295,31 +295,23 @@ void TVellDataset::SetIndexName(const std::string& name)
 {
     if (name == indexName_ && indexFieldNames_.empty())
         return;
-    const std::string oldName = indexName_, oldFields = indexFieldNames_;
-    indexName_ = name;
-    indexFieldNames_.clear();
-    if (!Active())
-        return;
-    CheckBrowseMode();
-    EngineGuard guard(SessionLock());
-    try {
-        SelectIndex();
-    } catch (...) {
-        indexName_ = oldName;
-        indexFieldNames_ = oldFields;
-        throw;
-    }
-    listValid_ = false;
-    Refresh();
+    ChangeOrder(name, {});
 }
 
 void TVellDataset::SetIndexFieldNames(const std::string& names)
 {
     if (names == indexFieldNames_ && indexName_.empty())
         return;
+    ChangeOrder({}, names);
+}
+
+// Switches to an index given by name or by field list; a refused index leaves
+// the cursor on the order it had.
+void TVellDataset::ChangeOrder(const std::string& name, const std::string& fieldNames)
+{
     const std::string oldName = indexName_, oldFields = indexFieldNames_;
-    indexFieldNames_ = names;
-    indexName_.clear();
+    indexName_ = name;
+    indexFieldNames_ = fieldNames;
     if (!Active())
         return;
     CheckBrowseMode();

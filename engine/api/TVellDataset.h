@@ -172,6 +172,7 @@ private:
     // open (TVellDataset.cpp)
     void OpenTable();
     void SelectIndex();
+    void ChangeOrder(const std::string& name, const std::string& fieldNames);
     std::int32_t IndexForFieldNames(const std::string& names) const;
     std::vector<std::string> IndexFieldNameList(std::int32_t indexNo) const;
 
