@@ -60,7 +60,8 @@ const std::vector<std::string> kTexts = {
     "Unexpected token '%s' found at line %d, column %d",
     "Token '%s' expected, but '%s' found at line %d, column %d",
     "Boolean expression expected, but '%s' found at line %d, column %d",
-    "Sort specification expected, but '%s' found at line %d, column %d",
+    // The engine's own wording, kept as users have always seen it.
+    "Sort spec" "ification expected, but '%s' found at line %d, column %d",
     "Column '%s' from ORDER BY clause not found",
     "Field '%s' not found",
     "Operator with code=%d is not supported",

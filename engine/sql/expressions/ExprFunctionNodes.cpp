@@ -13,29 +13,6 @@ namespace filomark {
 
 namespace {
 
-[[noreturn]] void UnknownOperator()
-{
-    throw EEngineError("Unknown Operator");
-}
-
-int PartWidth(const TVTblExprNode& node)
-{
-    switch (node.ResultType()) {
-    case ftSmallint: return 6;
-    case ftInteger:
-    case ftAutoInc: return 11;
-    case ftWord:
-    case ftBoolean: return 5;
-    case ftFloat:
-    case ftDate:
-    case ftTime:
-    case ftDateTime: return 26;
-    case ftCurrency: return 21;
-    case ftLargeint: return 20;
-    default: return node.ResultWidth();
-    }
-}
-
 template <typename Text>
 Text Trimmed(const Text& text, bool leading, bool trailing)
 {

@@ -47,17 +47,34 @@ std::string OperatorName(std::uint8_t op)
     }
 }
 
-namespace {
-
 [[noreturn]] void UnknownOperator()
 {
     throw EEngineError("Unknown Operator");
 }
 
+namespace {
+
 bool EqualsIgnoreCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
+
+
+// A condition value as a truth value: NULL stays NULL (returns false with
+// 'isNull' set), anything not Boolean is converted first.
+bool Truth(const TVellValue& value, bool& isNull)
+{
+    isNull = value.IsNull();
+    if (isNull)
+        return false;
+    if (value.Type() == ftBoolean)
+        return value.IntegerData() != 0;
+    TVellValue converted(value);
+    converted.ConvertTo(ftBoolean);
+    return converted.IntegerData() != 0;
+}
+
+} // namespace
 
 // Result width of one part of a string sum.
 int PartWidth(const TVTblExprNode& node)
@@ -77,22 +94,6 @@ int PartWidth(const TVTblExprNode& node)
     default: return node.ResultWidth();
     }
 }
-
-// A condition value as a truth value: NULL stays NULL (returns false with
-// 'isNull' set), anything not Boolean is converted first.
-bool Truth(const TVellValue& value, bool& isNull)
-{
-    isNull = value.IsNull();
-    if (isNull)
-        return false;
-    if (value.Type() == ftBoolean)
-        return value.IntegerData() != 0;
-    TVellValue converted(value);
-    converted.ConvertTo(ftBoolean);
-    return converted.IntegerData() != 0;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- base
 

@@ -36,6 +36,14 @@ struct SelectAlias {
     std::string FieldName;
 };
 
+// Raised for an operator code a node does not evaluate.
+[[noreturn]] void UnknownOperator();
+
+class TVTblExprNode;
+// Result width of one part of a string sum: its type's printed width, or the
+// node's own width for text.
+int PartWidth(const TVTblExprNode& node);
+
 class TVTblExprNode {
 public:
     explicit TVTblExprNode(std::uint8_t op = opNone) : Operator(op) {}

@@ -4,6 +4,24 @@
 
 namespace filomark {
 
+void TVellParser::ParseNameList(int openCode, int nameCode, std::vector<std::string>& names)
+{
+    if (Advance().Kind != tkOpen)
+        RaiseExpected(openCode, "(", Current());
+    while (true) {
+        const TVellToken& name = Advance();
+        if (!IsAnyName(name))
+            RaiseAtToken(nameCode, name);
+        names.push_back(name.Text);
+        const TVellToken& after = Advance();
+        if (after.Kind == tkClose)
+            break;
+        if (after.Kind != tkComma)
+            RaiseAtToken(1034, after);
+    }
+    Advance();
+}
+
 void TVellParser::ExpectEnd(int code) const
 {
     if (!AtEnd())

@@ -5,6 +5,7 @@
 #include "sql/lexer/TVellLexer.h"
 
 #include <string>
+#include <vector>
 
 namespace filomark {
 
@@ -33,6 +34,11 @@ protected:
     // table name accepts.
     static bool IsAnyName(const TVellToken& t);
     static bool IsNameOrBracketed(const TVellToken& t) { return t.IsName() || t.Kind == tkBracketed; }
+
+    // Reads "(" name { "," name } ")" starting at the next token and moves past
+    // it: openCode when "(" is missing, nameCode for a token that is no name,
+    // 1034 for anything else between the names.
+    void ParseNameList(int openCode, int nameCode, std::vector<std::string>& names);
 
     TVellLexer& lexer_;
 };

@@ -261,20 +261,7 @@ void TVellSQLSelect::ParseJoins(TVellTableRef& ref)
             Advance();
             join.On.ParseCondition(lexer_);
         } else if (IsKeyword(kwUSING)) {
-            if (Advance().Kind != tkOpen)
-                RaiseExpected(1033, "(", Current());
-            while (true) {
-                const TVellToken& column = Advance();
-                if (!IsAnyName(column))
-                    RaiseAtToken(1035, column);
-                join.UsingColumns.push_back(column.Text);
-                const TVellToken& after = Advance();
-                if (after.Kind == tkClose)
-                    break;
-                if (after.Kind != tkComma)
-                    RaiseAtToken(1034, after);
-            }
-            Advance();
+            ParseNameList(1033, 1035, join.UsingColumns);
         }
         ref.Joins.push_back(std::move(join));
     }
@@ -358,22 +345,8 @@ void TVellSQLUnion::ParseSetOptions(TVellQueryNode& node)
     if (IsKeyword(kwCORRESPONDING)) {
         node.Corresponding = true;
         Advance();
-        if (IsKeyword(kwBY)) {
-            if (Advance().Kind != tkOpen)
-                RaiseExpected(1060, "(", Current());
-            while (true) {
-                const TVellToken& column = Advance();
-                if (!IsAnyName(column))
-                    RaiseAtToken(1036, column);
-                node.CorrespondingColumns.push_back(column.Text);
-                const TVellToken& after = Advance();
-                if (after.Kind == tkClose)
-                    break;
-                if (after.Kind != tkComma)
-                    RaiseAtToken(1034, after);
-            }
-            Advance();
-        }
+        if (IsKeyword(kwBY))
+            ParseNameList(1060, 1036, node.CorrespondingColumns);
     }
 }
 
