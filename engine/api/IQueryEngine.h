@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace filomark {
 
@@ -19,15 +21,22 @@ struct TQueryResultTable {
     std::string DatabaseFileName;
     std::string TableName;
     bool InMemory = false;
+    // The stored table's password, when the cursor reads a stored table.
+    std::string Password;
     // Set when the statement's top operator is a plain table scan.
     std::function<bool(TVellDataset&, std::int32_t recordNo)> WhereConstraint;
+    // (stored field, display name) in select order; empty shows every field.
+    std::vector<std::pair<std::string, std::string>> ProjectedFields;
     int StartRow = 0;
     int MaxRowCount = -1;
     std::string IndexName;
+    // Stored field names (";"-separated).
     std::string DistinctFields;
-    // Fields of an ORDER BY, for which the cursor makes a temporary index.
+    // Fields of an ORDER BY (stored names), for which the cursor selects a
+    // matching index or makes a temporary one.
     std::string OrderFields;
     std::string OrderDescFields;
+    std::string OrderCaseInsFields;
     bool ReadOnly = true;
 };
 

@@ -180,22 +180,44 @@ void TVellDataset::InternalClose()
         std::rethrow_exception(failure);
 }
 
+namespace {
+
+int DefinitionSize(const TFieldHeader& header)
+{
+    if (header.Type == ftString)
+        return header.Size - 1;
+    if (header.Type == ftWideString)
+        return header.Size - 2;
+    if (header.Type == ftBytes)
+        return header.Size;
+    return 0;
+}
+
+} // namespace
+
 void TVellDataset::InternalInitFieldDefs()
 {
     FieldDefs().Clear();
+    projectedStorage_.clear();
     if (!dataManager_)
         return;
     const TVellDataManager& dm = *dataManager_;
+    if (!ProjectedFields.empty()) {
+        // A query shows the selected fields under their display names.
+        for (const auto& [stored, shown] : ProjectedFields) {
+            const std::int32_t field = dm.InternalGetFieldNo(stored, true);
+            projectedStorage_.push_back(field);
+            if (field < 0)
+                FieldDefs().Add(shown, TFieldType::ftAutoInc);
+            else
+                FieldDefs().Add(shown, static_cast<TFieldType>(dm.Field(field).Type), DefinitionSize(dm.Field(field)),
+                                dm.Field(field).Required);
+        }
+        return;
+    }
     for (std::int32_t i = 0; i < dm.FieldCount(); ++i) {
         const TFieldHeader& header = dm.Field(i);
-        int size = 0;
-        if (header.Type == ftString)
-            size = header.Size - 1;
-        else if (header.Type == ftWideString)
-            size = header.Size - 2;
-        else if (header.Type == ftBytes)
-            size = header.Size;
-        FieldDefs().Add(header.Name, static_cast<TFieldType>(header.Type), size, header.Required);
+        FieldDefs().Add(header.Name, static_cast<TFieldType>(header.Type), DefinitionSize(header), header.Required);
     }
     if (dm.RowIdShown())
         FieldDefs().Add(dm.RowIdName(), TFieldType::ftAutoInc);
@@ -229,7 +251,16 @@ void TVellDataset::LoadIndexDefs()
             options.Include(TIndexOption::ixDescending);
         if (index.AllCaseInsensitive)
             options.Include(TIndexOption::ixCaseInsensitive);
-        IndexDefs().Add(index.Name, fields, options);
+        TIndexDef& def = IndexDefs().Add(index.Name, fields, options);
+        // Per-field directions and case rules, so that a table rebuilt from
+        // these definitions orders exactly as before.
+        const std::vector<std::string> names = IndexFieldNameList(i);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (!index.AllDescending && k < index.Ascending.size() && index.Ascending[k] == 0)
+                def.DescFields += (def.DescFields.empty() ? "" : ";") + names[k];
+            if (!index.AllCaseInsensitive && k < index.CaseInsensitive.size() && index.CaseInsensitive[k] != 0)
+                def.CaseInsFields += (def.CaseInsFields.empty() ? "" : ";") + names[k];
+        }
     }
 }
 
@@ -271,6 +302,50 @@ void TVellDataset::SelectIndex()
         chosen = std::max<std::int32_t>(0, dataManager_->FindIndex("@" + dataManager_->RowIdName()));
     }
     indexNo_ = chosen;
+}
+
+void TVellDataset::SelectOrder(const std::string& fields, const std::string& descFields,
+                               const std::string& caseInsFields)
+{
+    EngineGuard guard(SessionLock());
+    TVellDataManager& dm = *dataManager_;
+    const std::vector<std::string> names = SplitFieldList(fields);
+    auto marked = [&names](const std::string& list) {
+        const std::vector<std::string> chosen = SplitFieldList(list);
+        std::vector<bool> flags;
+        for (const std::string& name : names)
+            flags.push_back(std::any_of(chosen.begin(), chosen.end(),
+                                        [&name](const std::string& c) { return SameName(c, name); }));
+        return flags;
+    };
+    std::vector<std::int32_t> numbers;
+    for (const std::string& name : names)
+        numbers.push_back(dm.InternalGetFieldNo(name, true));
+    const std::vector<bool> descending = marked(descFields);
+    std::vector<bool> caseIns = marked(caseInsFields);
+    // Case matters only for text parts.
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const std::int32_t type = dm.FieldTypeOf(numbers[k]);
+        if (type != ftString && type != ftWideString)
+            caseIns[k] = false;
+    }
+    std::int32_t chosen = -1;
+    for (std::int32_t i = 0; i < dm.IndexCount() && chosen < 0; ++i) {
+        const TIndexData& index = dm.Index(i);
+        bool same = index.Fields == numbers;
+        for (std::size_t k = 0; k < numbers.size() && same; ++k) {
+            const bool down = k < index.Ascending.size() && index.Ascending[k] == 0;
+            const bool ci = k < index.CaseInsensitive.size() && index.CaseInsensitive[k] != 0;
+            same = down == descending[k] && ci == caseIns[k];
+        }
+        if (same)
+            chosen = i;
+    }
+    if (chosen < 0)
+        chosen = dm.FindIndex(dm.CreateTemporaryIndex(fields, descFields, caseInsFields));
+    indexNo_ = chosen;
+    LoadIndexDefs();
+    listValid_ = false;
 }
 
 void TVellDataset::IndexesChanged(const std::string& currentIndexName)
@@ -487,6 +562,8 @@ bool TVellDataset::LocateRecord(const std::vector<TField*>& fields, const TVaria
     EnsureList();
     if (visible_.empty())
         return false;
+    if (bool found = false; LocateThroughIndex(fields, values, options, found))
+        return found;
     return TDataSet::LocateRecord(fields, values, options);
 }
 

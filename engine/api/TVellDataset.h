@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace filomark {
@@ -75,6 +76,16 @@ public:
     const std::string& MasterFields() const { return masterFields_; }
     void SetMasterFields(const std::string& fields);
 
+    // ---- key range on the current index ------------------------------------
+    // Keeps the records whose leading key fields in the current index lie
+    // between start and end (one value per leading field; NULL sorts first);
+    // each bound is inclusive unless marked exclusive. Moves to the first
+    // record of the range.
+    void SetRange(const TVariants& startValues, const TVariants& endValues, bool startExclusive = false,
+                  bool endExclusive = false);
+    void CancelRange();
+    bool HasRange() const { return range_.has_value(); }
+
     // ---- events ------------------------------------------------------------
     // Index building; without a handler indexes are built silently.
     std::function<void(TVellDataset&, double percentDone, bool start, bool finish)> OnBuildIndexesProgress;
@@ -89,8 +100,19 @@ public:
     int StartRow = 0;         // leading visible rows skipped
     int MaxRowCount = -1;     // -1: no limit
     std::string DistinctFields;  // keep one record per key of these fields
+    // The stored fields a query's cursor shows, as (stored name, display
+    // name) in display order; empty shows every stored field. Set while closed.
+    std::vector<std::pair<std::string, std::string>> ProjectedFields;
+    // While set, writes through this cursor do not rebuild the list: a
+    // statement that changes the rows it walks visits each of them once,
+    // also when the change makes a row fail the cursor's restriction.
+    bool KeepListOnWrites = false;
     // Rebuilds the visible-record list now (after a restriction changed).
     void RefreshVisibleRecords();
+    // On an open cursor: orders it by the index whose fields, descending and
+    // case-insensitive parts equal the lists (";"-separated stored names),
+    // creating a temporary index when none does.
+    void SelectOrder(const std::string& fields, const std::string& descFields, const std::string& caseInsFields);
 
     // ---- what statements and tests read ----------------------------------------
     // Physical record number of the current record, -1 when there is none.
@@ -172,6 +194,11 @@ private:
     // open (TVellDataset.cpp)
     void OpenTable();
     void SelectIndex();
+    // Locate by a binary search of the current index when the located fields
+    // lead it (TVellDatasetLocate.cpp); false when the index cannot answer,
+    // else found tells the result.
+    bool LocateThroughIndex(const std::vector<TField*>& fields, const TVariants& values, TLocateOptions options,
+                            bool& found);
     void ChangeOrder(const std::string& name, const std::string& fieldNames);
     std::int32_t IndexForFieldNames(const std::string& names) const;
     std::vector<std::string> IndexFieldNameList(std::int32_t indexNo) const;
@@ -187,6 +214,8 @@ private:
     void SetPosition(std::int32_t position);
     std::int32_t RecordOfRowId(std::int32_t rowId);
     void MasterChanged();
+    // Cuts index-ordered records down to the key range (TVellDatasetRange.cpp).
+    void ApplyRange(std::vector<std::int32_t>& records);
 
     // records and fields (TVellDatasetFields.cpp)
     void FillBuffer(TRecordBuffer& buffer, std::int32_t recordNo, std::int32_t position);
@@ -219,6 +248,9 @@ private:
     std::string indexName_;
     std::string indexFieldNames_;
     std::int32_t indexNo_ = 0;
+    // Storage field number of each field definition when ProjectedFields is
+    // set (-1: the row identifier).
+    std::vector<std::int32_t> projectedStorage_;
 
     std::vector<std::int32_t> visible_;
     std::int32_t position_ = -1;
@@ -229,6 +261,11 @@ private:
     TDataSource* masterSource_ = nullptr;
     std::string masterFields_;
     std::unique_ptr<MasterLink> masterLink_;
+    struct KeyRange {
+        TVariants start, end;
+        bool startExclusive = false, endExclusive = false;
+    };
+    std::optional<KeyRange> range_;
     std::unique_ptr<ITableFilter> filterParser_;
     std::unique_ptr<ITableFilter> findParser_;
 

@@ -75,6 +75,11 @@ void TVellDataset::InternalInitRecord(TRecordBuffer& buffer)
 
 std::int32_t TVellDataset::StorageFieldNo(int fieldNo) const
 {
+    if (!projectedStorage_.empty()) {
+        if (fieldNo >= 1 && fieldNo <= static_cast<int>(projectedStorage_.size()))
+            return projectedStorage_[static_cast<std::size_t>(fieldNo - 1)];
+        throw EEngineError("Error in TVellDataSet.GetFieldData - invalid field number " + std::to_string(fieldNo));
+    }
     const std::int32_t count = dataManager_->FieldCount();
     if (fieldNo >= 1 && fieldNo <= count)
         return fieldNo - 1;
@@ -144,6 +149,9 @@ void TVellDataset::WriteNative(std::uint8_t* image, std::int32_t field, const TF
         return;
     }
     flags &= static_cast<std::uint8_t>(~bit);
+    // An empty value (the empty text) has no bytes to copy.
+    if (data->empty() && header.Type != ftBoolean)
+        return;
     switch (header.Type) {
     case ftString: std::memcpy(at, data->data(), Utf8Prefix(*data, size - 1)); break;
     case ftWideString: std::memcpy(at, data->data(), std::min(data->size(), size - 2) & ~std::size_t{1}); break;

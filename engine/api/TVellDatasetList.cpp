@@ -79,7 +79,7 @@ void TVellDataset::EnsureList()
 {
     if (!dataManager_)
         return;
-    if (!listValid_ || counterSeen_ != dataManager_->ModificationCounter())
+    if (!listValid_ || (counterSeen_ != dataManager_->ModificationCounter() && !KeepListOnWrites))
         BuildList();
 }
 
@@ -181,9 +181,16 @@ void TVellDataset::DropDuplicateKeys(std::vector<std::int32_t>& records)
     if (!dm.Index(indexNo).Built)
         dm.BuildIndex(indexNo);
     const TIndexData& index = dm.Index(indexNo);
+    // Only records that are still candidates take part: a duplicate of a
+    // record the restriction or the WHERE constraint removed must survive.
+    std::vector<bool> candidate(static_cast<std::size_t>(dm.RecordCount()), false);
+    for (std::int32_t recordNo : records)
+        candidate[static_cast<std::size_t>(recordNo)] = true;
     std::vector<bool> keep(static_cast<std::size_t>(dm.RecordCount()), false);
     std::vector<std::uint8_t> previous;
     for (std::int32_t recordNo : index.Records) {
+        if (!candidate[static_cast<std::size_t>(recordNo)])
+            continue;
         std::vector<std::uint8_t> current(dm.GetRecord(recordNo), dm.GetRecord(recordNo) + dm.SlotSize());
         if (!previous.empty() &&
             CompareKeys(dm.Layout(), index, previous.data(), current.data(), index.PartCount(), true, false) == 0)
@@ -214,8 +221,20 @@ void TVellDataset::BuildList()
     if (!dm.Index(indexNo_).Built)
         dm.BuildIndex(indexNo_);
     std::vector<std::int32_t> records = dm.Index(indexNo_).Records;
-    if (!DistinctFields.empty())
+    if (range_)
+        ApplyRange(records);
+    if (!DistinctFields.empty()) {
+        // Duplicates are judged among the records that pass, so the
+        // restriction and the WHERE constraint are applied first.
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [&](std::int32_t r) {
+                                         return (restricted && !bits[static_cast<std::size_t>(r)]) ||
+                                                (WhereConstraint && !WhereConstraint(*this, r));
+                                     }),
+                      records.end());
         DropDuplicateKeys(records);
+    }
+    const bool checkWhere = WhereConstraint && DistinctFields.empty();
 
     const bool recordEvent = Filtered() && static_cast<bool>(OnFilterRecord) && Fields().Count() > 0;
     TRecordBuffer probe(recordEvent ? GetRecordSize() : 0);
@@ -223,7 +242,7 @@ void TVellDataset::BuildList()
     for (std::int32_t recordNo : records) {
         if (restricted && !bits[static_cast<std::size_t>(recordNo)])
             continue;
-        if (WhereConstraint && !WhereConstraint(*this, recordNo))
+        if (checkWhere && !WhereConstraint(*this, recordNo))
             continue;
         if (recordEvent) {
             FillBuffer(probe, recordNo, -1);

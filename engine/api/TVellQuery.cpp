@@ -192,25 +192,44 @@ void TVellQuery::InternalOpen()
     }
     const TQueryResultTable& result = run_->Result();
     // The cursor reads the result table through the table code: it borrows
-    // the result's database for the open and keeps its own names.
-    const std::string ownName = DatabaseName(), ownFile = DatabaseFileName();
+    // the result's database (and a stored table's password) for the open and
+    // keeps its own names.
+    const std::string ownName = DatabaseName(), ownFile = DatabaseFileName(), ownPassword = Password;
     const bool ownInMemory = InMemory();
+    auto restore = [&] {
+        BorrowLocation(ownName, ownFile, ownInMemory);
+        Password = ownPassword;
+    };
     resultTableName_ = result.TableName;
     BorrowLocation(result.DatabaseName, result.DatabaseFileName, result.InMemory);
+    Password = result.Password;
     WhereConstraint = result.WhereConstraint;
+    ProjectedFields = result.ProjectedFields;
     StartRow = result.StartRow;
     MaxRowCount = result.MaxRowCount;
     DistinctFields = result.DistinctFields;
     try {
         TVellDataset::InternalOpen();
+        if (!result.OrderFields.empty())
+            SelectOrder(result.OrderFields, result.OrderDescFields, result.OrderCaseInsFields);
     } catch (...) {
-        BorrowLocation(ownName, ownFile, ownInMemory);
-        run_.reset();
+        // The framework closes the half-open cursor, which frees the run.
+        restore();
         throw;
     }
-    BorrowLocation(ownName, ownFile, ownInMemory);
+    restore();
     if (result.ReadOnly || !RequestLive)
         ForceReadOnly();
+}
+
+void TVellQuery::ResetResultRestrictions()
+{
+    resultTableName_.clear();
+    WhereConstraint = nullptr;
+    ProjectedFields.clear();
+    StartRow = 0;
+    MaxRowCount = -1;
+    DistinctFields.clear();
 }
 
 void TVellQuery::InternalClose()
@@ -223,11 +242,7 @@ void TVellQuery::InternalClose()
         failure = std::current_exception();
     }
     run_.reset();
-    resultTableName_.clear();
-    WhereConstraint = nullptr;
-    StartRow = 0;
-    MaxRowCount = -1;
-    DistinctFields.clear();
+    ResetResultRestrictions();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -53,6 +53,8 @@ protected:
 
 private:
     void BindMasterParams();
+    // Forgets what the cursor took over from the last result.
+    void ResetResultRestrictions();
     std::string StatementText() const;
 
     std::vector<std::string> sql_;

@@ -70,6 +70,7 @@ public:
         run->result.DatabaseName = "MEMORY";
         run->result.TableName = table;
         run->result.WhereConstraint = [](TVellDataset& ds, std::int32_t recordNo) { (void)ds; return recordNo != 0; };
+        run->result.DistinctFields = distinct;
         return run;
     }
     void Exec(TVellQuery& query, const std::string& text, TParams&) override
@@ -77,7 +78,7 @@ public:
         lastText = text;
         query.AffectedRowCount = 3;
     }
-    std::string table, lastText, lastValue;
+    std::string table, lastText, lastValue, distinct;
     int alive = 0;
 };
 
@@ -122,6 +123,40 @@ TEST(QueryComponentTest, OpenReadsTheResultTableThroughTheSeam)
     }
     RegisterQueryEngine(nullptr);
     maker.Close();
+    maker.DeleteTable();
+}
+
+// A duplicate whose first occurrence fails the WHERE constraint still shows:
+// duplicates are judged among the records that pass.
+TEST(QueryComponentTest, DistinctKeepsADuplicateOfARecordTheConstraintRemoved)
+{
+    const std::string table = UniqueName("Result");
+    TVellTable maker;
+    maker.SetDatabaseName("MEMORY");
+    maker.SetTableName(table);
+    maker.FieldDefs().Add("Name", TFieldType::ftString, 10);
+    maker.CreateTable();
+    maker.Open();
+    for (const char* name : {"a", "a", "b"})
+        maker.AppendRecord({TVariant(name)});
+    maker.Close();
+
+    FakeEngine engine;
+    engine.table = table;
+    engine.distinct = "Name";
+    RegisterQueryEngine(&engine);
+    {
+        TVellQuery q;
+        q.SetDatabaseName("MEMORY");
+        q.SetSQLText("select distinct Name from T where ...");
+        q.Open();
+        std::vector<std::string> names;
+        for (q.First(); !q.Eof(); q.Next())
+            names.push_back(q.FieldByName("Name").AsString());
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+        q.Close();
+    }
+    RegisterQueryEngine(nullptr);
     maker.DeleteTable();
 }
 

@@ -3,6 +3,8 @@
 #include "sql/execution/StoredTable.h"
 
 #include "errors/Exception.h"
+#include "sql/execution/ITableProvider.h"
+#include "sql/values/TVellValue.h"
 #include "storage/IDataManagerClient.h"
 #include "storage/TTableFileAccess.h"
 #include "storage/TVellDataManager.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <random>
 
 namespace filomark {
 
@@ -57,8 +60,11 @@ std::vector<std::uint8_t> PartFlags(const std::vector<std::string>& names, const
 
 } // namespace
 
-std::vector<std::int32_t> StoredRecordsInOrder(TVellDataManager& table, const std::string& fields,
-                                               const std::string& descFields, const std::string& caseInsFields)
+namespace {
+
+// The position of an index whose fields and options equal the order, or -1.
+std::int32_t MatchingIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                           const std::string& caseInsFields)
 {
     const std::vector<std::string> names = SplitFieldList(fields);
     std::vector<std::int32_t> numbers;
@@ -72,9 +78,7 @@ std::vector<std::int32_t> StoredRecordsInOrder(TVellDataManager& table, const st
         if (type != ftString && type != ftWideString)
             caseIns[k] = 0;
     }
-
-    std::int32_t chosen = -1;
-    for (std::int32_t i = 0; i < table.IndexCount() && chosen < 0; ++i) {
+    for (std::int32_t i = 0; i < table.IndexCount(); ++i) {
         const TIndexData& index = table.Index(i);
         if (index.Fields != numbers)
             continue;
@@ -85,12 +89,73 @@ std::vector<std::int32_t> StoredRecordsInOrder(TVellDataManager& table, const st
             same = down == (descending[k] != 0) && ci == (caseIns[k] != 0);
         }
         if (same)
+            return i;
+    }
+    return -1;
+}
+
+std::int32_t OrderIndexPosition(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                                const std::string& caseInsFields)
+{
+    std::int32_t chosen = MatchingIndex(table, fields, descFields, caseInsFields);
+    if (chosen < 0)
+        chosen = table.FindIndex(table.CreateTemporaryIndex(fields, descFields, caseInsFields));
+    if (!table.Index(chosen).Built)
+        table.BuildIndex(chosen);
+    return chosen;
+}
+
+} // namespace
+
+std::vector<std::int32_t> StoredRecordsInOrder(TVellDataManager& table, const std::string& fields,
+                                               const std::string& descFields, const std::string& caseInsFields)
+{
+    return table.Index(OrderIndexPosition(table, fields, descFields, caseInsFields)).Records;
+}
+
+std::string StoredOrderIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                             const std::string& caseInsFields)
+{
+    return table.Index(OrderIndexPosition(table, fields, descFields, caseInsFields)).Name;
+}
+
+std::string FindStoredOrderIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                                 const std::string& caseInsFields)
+{
+    const std::int32_t found = MatchingIndex(table, fields, descFields, caseInsFields);
+    return found < 0 ? std::string() : table.Index(found).Name;
+}
+
+bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const TVellValue& value,
+                      std::vector<std::int32_t>& records)
+{
+    std::int32_t chosen = -1;
+    for (std::int32_t i = 0; i < table.IndexCount() && chosen < 0; ++i) {
+        const TIndexData& index = table.Index(i);
+        if (!index.Fields.empty() && index.Fields[0] == column.FieldNo &&
+            (index.Ascending.empty() || index.Ascending[0] != 0))
             chosen = i;
     }
     if (chosen < 0)
-        chosen = table.FindIndex(table.CreateTemporaryIndex(fields, descFields, caseInsFields));
-    table.BuildIndex(chosen);
-    return table.Index(chosen).Records;
+        return false;
+    if (!table.Index(chosen).Built)
+        table.BuildIndex(chosen);
+    const std::vector<std::int32_t>& ordered = table.Index(chosen).Records;
+    const StoredLayout layout = DescribeStoredTable(table);
+    TVellValue cell;
+    // -1: the record's value sorts before the wanted one (NULL does), 0 equal, 1 after.
+    const auto side = [&](std::int32_t recordNo) {
+        const std::uint8_t* record = table.GetRecord(recordNo);
+        if (layout.IsNull(record, column))
+            return -1;
+        cell.SetRaw(column.Type, record + column.Offset, column.Size);
+        const int order = TVellValue::Compare(cell, value);
+        return order == crLess ? -1 : order == crGreater ? 1 : 0;
+    };
+    const auto first = std::partition_point(ordered.begin(), ordered.end(), [&](std::int32_t r) { return side(r) < 0; });
+    const auto last = std::partition_point(first, ordered.end(), [&](std::int32_t r) { return side(r) <= 0; });
+    records.assign(first, last);
+    return true;
 }
 
 // ---- result tables ----------------------------------------------------------
@@ -104,11 +169,22 @@ public:
     std::string ClientPassword() const override { return {}; }
 };
 
-TResultTable::TResultTable(TTableFileAccess& access, const std::vector<ColumnDef>& columns)
-    : client_(std::make_unique<Client>())
+namespace {
+
+// "@TABLE" and a number below 100000, starting at a random point so that
+// results of other processes sharing a memory database seldom meet.
+std::string NextResultTableName()
 {
-    static std::atomic<int> serial{0};
-    name_ = "@TABLE" + std::to_string(++serial);
+    static std::atomic<std::uint32_t> serial{std::random_device{}() % 100000u};
+    return "@TABLE" + std::to_string(serial.fetch_add(1) % 100000u);
+}
+
+} // namespace
+
+TResultTable::TResultTable(ITableProvider& tables, const std::vector<ColumnDef>& columns)
+    : client_(std::make_unique<Client>()), tables_(tables)
+{
+    name_ = NextResultTableName();
     std::vector<TFieldDefinition> fields;
     for (const ColumnDef& column : columns) {
         const int type = column.Type == ftAutoInc ? static_cast<int>(ftInteger) : static_cast<int>(column.Type);
@@ -116,12 +192,23 @@ TResultTable::TResultTable(TTableFileAccess& access, const std::vector<ColumnDef
     }
     TTableCreateOptions options;
     options.RecordCountHint = 1000;
-    manager_ = std::make_unique<TVellDataManager>(name_, access);
-    manager_->SetStoreMode(fsmMemory);
-    manager_->CreateTable(fields, {}, options);
-    const int rc = manager_->ConnectDataset(client_.get());
-    if (rc != TVellDataManager::kOpenOk)
+    manager_ = &tables_.CreateResultManager(name_);
+    try {
+        manager_->SetStoreMode(fsmMemory);
+        manager_->CreateTable(fields, {}, options);
+    } catch (...) {
+        tables_.ReleaseResultManager(*manager_);
+        throw;
+    }
+    if (manager_->ConnectDataset(client_.get()) != TVellDataManager::kOpenOk) {
+        try {
+            manager_->DeleteTable();
+        } catch (...) {
+            // The open failure below is the error worth reporting.
+        }
+        tables_.ReleaseResultManager(*manager_);
         throw EEngineError("Cannot open result table " + name_);
+    }
 }
 
 TResultTable::~TResultTable()
@@ -132,6 +219,7 @@ TResultTable::~TResultTable()
     } catch (...) {
         // A result table that cannot be dropped only costs memory.
     }
+    tables_.ReleaseResultManager(*manager_);
 }
 
 TVellDataManager& TResultTable::Manager() { return *manager_; }

@@ -8,7 +8,8 @@
 namespace filomark {
 
 class TVellDataManager;
-class TTableFileAccess;
+class TVellValue;
+class ITableProvider;
 
 // What the operators need of a stored table, kept apart from the storage
 // headers (their field-type enumeration shares names with the value types).
@@ -48,9 +49,23 @@ bool IsStoredBlobType(std::uint8_t type);
 // temporary index created for it.
 std::vector<std::int32_t> StoredRecordsInOrder(TVellDataManager& table, const std::string& fields,
                                                const std::string& descFields, const std::string& caseInsFields);
+// The (built) index those records come from: an existing index whose fields and
+// options equal the order, else a temporary one created for it.
+std::string StoredOrderIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                             const std::string& caseInsFields);
+// An existing index whose fields and options equal the order; empty when none.
+std::string FindStoredOrderIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                                 const std::string& caseInsFields);
 
-// A temporary in-memory table that receives the rows of a materialised
-// operator; dropped from the memory store when destroyed.
+// The records whose integer column equals a value, read as a range of an
+// ascending index that leads with the column; false when no index fits.
+bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const TVellValue& value,
+                      std::vector<std::int32_t>& records);
+
+// A temporary in-memory table "@TABLEn" that receives the rows of a
+// materialised operator. Its data manager comes from the table provider, so a
+// cursor can open the result by name; it is dropped and handed back when
+// destroyed.
 class TResultTable {
 public:
     struct ColumnDef {
@@ -59,7 +74,7 @@ public:
         std::int32_t Size = 0;  // declared size (text bytes) for String and WideString
     };
 
-    TResultTable(TTableFileAccess& access, const std::vector<ColumnDef>& columns);
+    TResultTable(ITableProvider& tables, const std::vector<ColumnDef>& columns);
     ~TResultTable();
     TResultTable(const TResultTable&) = delete;
     TResultTable& operator=(const TResultTable&) = delete;
@@ -74,7 +89,8 @@ private:
     class Client;
     std::string name_;
     std::unique_ptr<Client> client_;
-    std::unique_ptr<TVellDataManager> manager_;
+    ITableProvider& tables_;
+    TVellDataManager* manager_ = nullptr;
     std::int32_t nextRowId_ = 1;
 };
 

@@ -164,7 +164,12 @@ int TVellAO::AddComputedColumn(const std::string& name, std::unique_ptr<TVTblExp
     column.Name = name;
     column.Type = expression->ResultType();
     column.Size = expression->ResultWidth();
-    // Aggregates over text report no width; give their column room for any text.
+    // MIN and MAX report no width of their own: their values are as wide as the argument's.
+    const TVTblExprNode* root = expression->Root();
+    if (column.Size <= 0 && root && (root->Operator == opAggMin || root->Operator == opAggMax) &&
+        !root->Children.empty() && dynamic_cast<const TVTblExprNodeAggregated*>(root))
+        column.Size = root->Child(0)->ResultWidth();
+    // Other aggregates over text still report none; give their column room for any text.
     if ((column.Type == ftString || column.Type == ftWideString) && column.Size <= 0)
         column.Size = kUnknownTextWidth;
     column.IsAggregate = expression->ContainsAggregate();
@@ -227,16 +232,16 @@ void TVellAO::ApplyOrder()
     result_->ApplyOrder();
 }
 
-void TVellAO::NameColumnsUniquely()
+void TVellAO::MakeNamesUnique(std::vector<std::string>& names)
 {
     int exprNumber = 0;
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        std::string& name = columns_[i].Name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string& name = names[i];
         if (name.empty())
             name = "EXPR" + std::to_string(++exprNumber);
         auto taken = [&](const std::string& candidate) {
             for (std::size_t j = 0; j < i; ++j)
-                if (SameText(columns_[j].Name, candidate))
+                if (SameText(names[j], candidate))
                     return true;
             return false;
         };
@@ -248,19 +253,50 @@ void TVellAO::NameColumnsUniquely()
     }
 }
 
-void TVellAO::Materialise()
+void TVellAO::NameColumnsUniquely()
 {
-    NameColumnsUniquely();
+    std::vector<std::string> names;
+    for (const TVellAOColumn& column : columns_)
+        names.push_back(column.Name);
+    MakeNamesUnique(names);
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        columns_[i].Name = names[i];
+}
+
+std::vector<int> TVellAO::ShownColumns() const
+{
     std::vector<int> shown = projection_;
     if (shown.empty())
         for (std::size_t i = 0; i < columns_.size(); ++i)
             if (!columns_[i].Hidden)
                 shown.push_back(static_cast<int>(i));
+    return shown;
+}
+
+void TVellAO::Materialise()
+{
+    // The row filter binds by the names the columns have before they are made unique.
+    if (!where_.IsEmpty() && !whereBound_) {
+        where_.Bind(*this);
+        whereBound_ = true;
+    }
+    const std::vector<int> shown = ShownColumns();
+    std::vector<std::string> names;
+    for (int c : shown)
+        names.push_back(columns_[static_cast<std::size_t>(c)].Name);
+    MakeNamesUnique(names);
+    // A column shown twice keeps the name of its first appearance.
+    for (std::size_t k = shown.size(); k-- > 0;)
+        columns_[static_cast<std::size_t>(shown[k])].Name = names[k];
 
     std::vector<TResultTable::ColumnDef> defs;
-    for (int c : shown)
-        defs.push_back({columns_[c].Name, columns_[c].Type, columns_[c].Size});
-    auto table = std::make_unique<TResultTable>(*context_.ResultStore, defs);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const TVellAOColumn& column = columns_[static_cast<std::size_t>(shown[k])];
+        defs.push_back({names[k], column.Type, column.Size});
+    }
+    if (!context_.Tables)
+        throw EEngineError("Query operators have no table provider for their result tables.");
+    auto table = std::make_unique<TResultTable>(*context_.Tables, defs);
     const StoredLayout layout = DescribeStoredTable(table->Manager());
 
     std::vector<std::uint8_t> image;
@@ -287,7 +323,7 @@ void TVellAO::Materialise()
     scan->SetDistinct(distinct_);
     scan->Execute(false);
     resultColumn_.assign(columns_.size(), -1);
-    for (std::size_t k = 0; k < shown.size(); ++k)
+    for (std::size_t k = shown.size(); k-- > 0;)
         resultColumn_[static_cast<std::size_t>(shown[k])] = static_cast<int>(k);
     result_ = std::move(scan);
     // The inputs are done with; computed columns no longer evaluate.

@@ -11,13 +11,13 @@
 
 namespace filomark {
 
-class TTableFileAccess;
+class ITableProvider;
 class TVellAO;
 class TVellAOTable;
 
-// What every operator of one query shares: the store its result tables live in.
+// What every operator of one query shares: where its result tables come from.
 struct TVellAOContext {
-    TTableFileAccess* ResultStore = nullptr;
+    ITableProvider* Tables = nullptr;
 };
 
 // One output column of an operator.
@@ -89,6 +89,13 @@ public:
     virtual void ApplyOrder();
     // Gives output columns unique names (EXPR1, IdRes_1, ...).
     void NameColumnsUniquely();
+    // The same naming over a list of names in order: an empty name becomes
+    // "EXPR" and a number, a repeated one (ignoring case) gets "_1", "_12", ...
+    static void MakeNamesUnique(std::vector<std::string>& names);
+    // The shown columns in output order: the projection, or every visible column.
+    std::vector<int> ShownColumns() const;
+    // After materialisation: the scan over the result table.
+    TVellAOTable* ResultScan() const { return result_.get(); }
 
     // ---- columns ---------------------------------------------------------
     // Output columns matching a field name (or "*") and optional table name or

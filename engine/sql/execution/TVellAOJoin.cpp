@@ -4,6 +4,7 @@
 
 #include "errors/Exception.h"
 #include "errors/VTblException.h"
+#include "sql/values/DataTypes.h"
 
 #include <strings.h>
 
@@ -40,6 +41,11 @@ void TVellAOJoin::AddKeyPair(const std::string& table1, const std::string& field
         throw VTblException(27, {}, {field1, field2, static_cast<std::int64_t>(first), static_cast<std::int64_t>(second)});
     if (!firstLeft)
         std::swap(first, second);
+    const std::uint8_t leftType = columns_[static_cast<std::size_t>(first)].Type;
+    const std::uint8_t rightType = columns_[static_cast<std::size_t>(second)].Type;
+    if (CommonType(leftType, rightType) == 0 && CommonType(rightType, leftType) == 0)
+        throw VTblException(29, {}, {columns_[static_cast<std::size_t>(first)].Name,
+                                     columns_[static_cast<std::size_t>(second)].Name});
     leftKeys_.push_back(first);
     rightKeys_.push_back(second - leftColumnCount_);
 }
@@ -171,6 +177,51 @@ int TVellAOJoin::CompareKeys() const
     return 0;
 }
 
+bool TVellAOJoin::RightKeyIsLess(std::int64_t position)
+{
+    ReadKeys(*right_, rightKeys_, position, rightValues_);
+    for (std::size_t k = 0; k < leftValues_.size(); ++k) {
+        switch (TVellValue::Compare(leftValues_[k], rightValues_[k])) {
+        case crGreater:
+        case crRightNull:  // NULL parts sort first
+            return true;
+        case crLess:
+        case crLeftNull:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+std::int64_t TVellAOJoin::SkipLesserRight(std::int64_t from, std::int64_t rightCount)
+{
+    // The right input is in key order, so the rows below the left key form a
+    // run: gallop over it, then halve, instead of reading every key of a long
+    // right table when only a few left rows look for partners.
+    if (from >= rightCount || !RightKeyIsLess(from))
+        return from;
+    std::int64_t lesser = from;  // known to be less
+    std::int64_t step = 1;
+    std::int64_t bound = from + 1;
+    while (bound < rightCount && RightKeyIsLess(bound)) {
+        lesser = bound;
+        step *= 2;
+        bound = lesser + step;
+    }
+    if (bound > rightCount)
+        bound = rightCount;
+    while (bound - lesser > 1) {
+        const std::int64_t middle = lesser + (bound - lesser) / 2;
+        if (RightKeyIsLess(middle))
+            lesser = middle;
+        else
+            bound = middle;
+    }
+    return bound;
+}
+
 void TVellAOJoin::MergePairs(std::int64_t leftCount, std::int64_t rightCount)
 {
     const bool keepLeft = joinType_ == jtLeftOuter || joinType_ == jtFullOuter;
@@ -185,6 +236,7 @@ void TVellAOJoin::MergePairs(std::int64_t leftCount, std::int64_t rightCount)
             continue;
         }
         // Skip right rows that sort before the left key (and NULL keys).
+        r = SkipLesserRight(r, rightCount);
         int order = 1;
         while (r < rightCount) {
             if (ReadKeys(*right_, rightKeys_, r, rightValues_)) {

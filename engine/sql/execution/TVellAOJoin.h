@@ -22,6 +22,8 @@ public:
                 bool natural = false);
 
     int JoinKind() const { return joinType_; }
+    // An inner join that found no keys pairs every row instead.
+    void SetJoinKind(int joinType) { joinType_ = joinType; }
     bool Natural() const { return natural_; }
     // One "=" pair of key columns, each [table.]field; a pair written right
     // to left is swapped. Codes 20/21 (not exactly one match), 27 (same input).
@@ -52,6 +54,10 @@ private:
     void MergePairs(std::int64_t leftCount, std::int64_t rightCount);
     bool ReadKeys(TVellAO& input, const std::vector<int>& keys, std::int64_t position, std::vector<TVellValue>& into);
     int CompareKeys() const;
+    // With the left key read: whether the right key at a position sorts before it.
+    bool RightKeyIsLess(std::int64_t position);
+    // The first right position from 'from' on whose key does not sort before the left key.
+    std::int64_t SkipLesserRight(std::int64_t from, std::int64_t rightCount);
     void OrderInput(TVellAO& input, const std::vector<int>& keys);
 
     int joinType_;

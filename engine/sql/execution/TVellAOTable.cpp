@@ -4,6 +4,7 @@
 
 #include "errors/Exception.h"
 #include "errors/VTblException.h"
+#include "sql/values/DataTypes.h"
 
 #include <cstring>
 
@@ -83,8 +84,8 @@ void TVellAOTable::ReadRecordColumn(std::int32_t recordNo, int column, TVellValu
 
 void TVellAOTable::OwnColumnValue(int column, TVellValue& value) const
 {
-    if (filtering_ >= 0) {
-        ReadRecordColumn(filtering_, column, value);
+    if (filtering_ >= 0 || pinned_ >= 0) {
+        ReadRecordColumn(filtering_ >= 0 ? filtering_ : pinned_, column, value);
         return;
     }
     if (position_ >= rows_.size()) {
@@ -112,7 +113,7 @@ std::vector<std::int32_t> TVellAOTable::Ordered(const std::string& fields, const
         return order;
     }
     for (std::int32_t r : StoredRecordsInOrder(*table_, fields, desc, caseIns))
-        if (keep[static_cast<std::size_t>(r)])
+        if (r >= 0 && static_cast<std::size_t>(r) < keep.size() && keep[static_cast<std::size_t>(r)])
             order.push_back(r);
     return order;
 }
@@ -162,6 +163,14 @@ void TVellAOTable::BuildRows()
             if (r >= 0 && r < count)
                 keep[static_cast<std::size_t>(r)] = 1;
 
+    // An equality on an indexed integer column narrows the records to test.
+    std::vector<std::int32_t> candidates;
+    if (!hasVisible_ && !where_.IsEmpty() && EqualityCandidates(candidates)) {
+        keep.assign(static_cast<std::size_t>(count), 0);
+        for (std::int32_t r : candidates)
+            if (r >= 0 && r < count)
+                keep[static_cast<std::size_t>(r)] = 1;
+    }
     // The row filter applies while the list is built, before anything reads the rows.
     if (!where_.IsEmpty()) {
         for (std::int32_t r = 0; r < count; ++r) {
@@ -181,6 +190,7 @@ void TVellAOTable::BuildRows()
         RemoveDuplicates(keep);
 
     std::vector<std::int32_t> order = Ordered(orderFields_, descFields_, caseInsFields_, keep);
+    RememberOrderIndex();
     std::size_t begin = firstRow_ > 1 ? static_cast<std::size_t>(firstRow_ - 1) : 0;
     if (begin > order.size())
         begin = order.size();
@@ -191,6 +201,58 @@ void TVellAOTable::BuildRows()
     position_ = 0;
 }
 
+bool TVellAOTable::EqualityCandidates(std::vector<std::int32_t>& records)
+{
+    const TVTblExprNode* root = where_.Root();
+    std::vector<const TVTblExprNode*> conjuncts;
+    if (root->Operator == opAnd && dynamic_cast<const TVTblExprNodeBoolean*>(root))
+        for (const auto& child : root->Children)
+            conjuncts.push_back(child.get());
+    else
+        conjuncts.push_back(root);
+    for (const TVTblExprNode* c : conjuncts) {
+        if (c->Operator != opEqual || c->Children.size() != 2 || !dynamic_cast<const TVTblExprNodeComparison*>(c))
+            continue;
+        const auto* field = dynamic_cast<const TVTblExprNodeField*>(c->Child(0));
+        const auto* constant = dynamic_cast<const TVTblExprNodeConst*>(c->Child(1));
+        if (!field || !constant) {
+            field = dynamic_cast<const TVTblExprNodeField*>(c->Child(1));
+            constant = dynamic_cast<const TVTblExprNodeConst*>(c->Child(0));
+        }
+        if (!field || !constant || constant->Value.IsNull() || !IsIntegerType(constant->Value.Type()))
+            continue;
+        int column = -1;
+        if (FindColumns(field->TableName, field->FieldName, column) != 1)
+            continue;
+        const StoredColumn& stored = layout_.Columns[static_cast<std::size_t>(column)];
+        if (IsIntegerType(stored.Type) && StoredEqualRange(*table_, stored, constant->Value, records))
+            return true;
+    }
+    return false;
+}
+
+void TVellAOTable::RememberOrderIndex()
+{
+    orderIndex_ = orderFields_.empty() ? std::string()
+                                       : StoredOrderIndex(*table_, orderFields_, descFields_, caseInsFields_);
+}
+
+bool TVellAOTable::RecordPasses(std::int32_t recordNo)
+{
+    if (recordNo < 0 || recordNo >= StoredRecordCount(*table_))
+        throw EEngineError("Record number out of range: " + std::to_string(recordNo));
+    const std::int32_t before = filtering_;
+    filtering_ = recordNo;
+    try {
+        const bool passes = RowPasses();
+        filtering_ = before;
+        return passes;
+    } catch (...) {
+        filtering_ = before;
+        throw;
+    }
+}
+
 void TVellAOTable::ApplyOrder()
 {
     // The order re-sorts the rows already chosen; filter and TOP stay as they were.
@@ -198,6 +260,7 @@ void TVellAOTable::ApplyOrder()
     for (std::int32_t r : rows_)
         keep[static_cast<std::size_t>(r)] = 1;
     rows_ = Ordered(orderFields_, descFields_, caseInsFields_, keep);
+    RememberOrderIndex();
     position_ = 0;
 }
 

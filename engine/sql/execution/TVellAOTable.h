@@ -35,6 +35,14 @@ public:
     const std::vector<std::int32_t>& Rows() const { return rows_; }
 
     void ApplyOrder() override;
+    // The index the scan's order was read through (empty without an order).
+    const std::string& OrderIndexName() const { return orderIndex_; }
+
+    // The row filter on one physical record, without building the rows
+    // (NULL and False reject; a non-Boolean result raises 47).
+    bool RecordPasses(std::int32_t recordNo);
+    // Column reads then go to this physical record (-1: back to the rows).
+    void PinRecord(std::int32_t recordNo) { pinned_ = recordNo; }
 
 protected:
     void OwnFirst() override { position_ = 0; }
@@ -51,6 +59,10 @@ private:
     std::vector<std::int32_t> Ordered(const std::string& fields, const std::string& desc, const std::string& caseIns,
                                       const std::vector<std::uint8_t>& keep);
     void RemoveDuplicates(std::vector<std::uint8_t>& keep);
+    void RememberOrderIndex();
+    // The only records that can pass a row filter holding "integer field =
+    // constant", found through an index; false when no such conjunct fits one.
+    bool EqualityCandidates(std::vector<std::int32_t>& records);
 
     std::unique_ptr<TResultTable> owned_;
     TVellDataManager* table_;
@@ -62,6 +74,8 @@ private:
     std::vector<std::int32_t> rows_;
     std::size_t position_ = 0;
     std::int32_t filtering_ = -1;  // record under the row filter while the rows are built
+    std::int32_t pinned_ = -1;     // record read instead of the current row
+    std::string orderIndex_;
     mutable std::vector<std::uint8_t> blob_;
 };
 

@@ -1,6 +1,8 @@
 #include "ExecTestTables.h"
 
+#include "errors/VTblException.h"
 #include "files/TMemoryPlainFileSystem.h"
+#include "sql/parser/TVellSQLSelect.h"
 #include "storage/ByteIO.h"
 #include "storage/IDataManagerClient.h"
 #include "storage/TTableFileAccess.h"
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <cstring>
+#include <map>
 
 namespace filomark::exec_test {
 
@@ -30,12 +35,15 @@ struct MemoryDatabase::Impl {
     std::unique_ptr<TTableFileAccess> access = std::make_unique<TTableFileAccess>(store.get(), store.get());
     Client client;
     std::vector<std::unique_ptr<TVellDataManager>> tables;
+    std::vector<std::unique_ptr<TVellDataManager>> results;
+    int opens = 0;
 };
 
 MemoryDatabase::MemoryDatabase() : impl_(std::make_unique<Impl>()) {}
 
 MemoryDatabase::~MemoryDatabase()
 {
+    EXPECT_TRUE(impl_->results.empty()) << "result tables left behind";
     for (auto& table : impl_->tables)
         table->DisconnectDataset(&impl_->client);
 }
@@ -50,8 +58,16 @@ TVellDataManager& MemoryDatabase::Table(const std::string& name, const std::vect
     for (const Col& c : columns)
         fields.push_back(TFieldDefinition{c.Name, c.Text ? ftString : ftInteger, c.Text ? c.Size : 0, false});
     std::vector<TIndexDefinition> defs;
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-        defs.push_back(TIndexDefinition{"ix" + std::to_string(i) + name, indexes[i], 0, "", ""});
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        std::string fieldList = indexes[i];
+        std::string desc;
+        const std::string suffix = " desc";
+        if (fieldList.size() > suffix.size() && fieldList.compare(fieldList.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            fieldList.resize(fieldList.size() - suffix.size());
+            desc = fieldList;
+        }
+        defs.push_back(TIndexDefinition{"ix" + std::to_string(i) + name, fieldList, 0, desc, ""});
+    }
     {
         TVellDataManager creator(name, *impl_->access);
         creator.CreateTable(fields, defs);
@@ -76,6 +92,43 @@ TVellDataManager& MemoryDatabase::Table(const std::string& name, const std::vect
     impl_->tables.push_back(std::move(dm));
     return *impl_->tables.back();
 }
+
+TVellDataManager& MemoryDatabase::OpenScanTable(const TVellTableRef& ref)
+{
+    for (auto& table : impl_->tables)
+        if (strcasecmp(table->TableName().c_str(), ref.TableName.c_str()) == 0) {
+            ++impl_->opens;
+            return *table;
+        }
+    throw VTblException(4, {}, {ref.TableName, ref.DatabaseName, std::string(), std::int64_t{ref.InMemory}});
+}
+
+TVellDataManager& MemoryDatabase::CreateResultManager(const std::string& name)
+{
+    impl_->results.push_back(std::make_unique<TVellDataManager>(name, *impl_->access));
+    return *impl_->results.back();
+}
+
+void MemoryDatabase::ReleaseResultManager(TVellDataManager& manager)
+{
+    auto& results = impl_->results;
+    for (auto it = results.begin(); it != results.end(); ++it)
+        if (it->get() == &manager) {
+            results.erase(it);
+            return;
+        }
+    ADD_FAILURE() << "result manager released twice or never handed out";
+}
+
+TVellDataManager* MemoryDatabase::ResultTable(const std::string& name)
+{
+    for (auto& table : impl_->results)
+        if (strcasecmp(table->TableName().c_str(), name.c_str()) == 0)
+            return table.get();
+    return nullptr;
+}
+
+int MemoryDatabase::OpenCount() const { return impl_->opens; }
 
 int MemoryDatabase::ResultTableCount()
 {

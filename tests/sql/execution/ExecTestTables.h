@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sql/execution/ITableProvider.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,17 +35,28 @@ inline Col IntCol(const std::string& name) { return {name, false, 0}; }
 inline Col TextCol(const std::string& name, std::int32_t size = 20) { return {name, true, size}; }
 
 // Tables in a memory store of their own (storage headers stay in the .cpp:
-// their type enumeration clashes with the value types').
-class MemoryDatabase {
+// their type enumeration clashes with the value types'). As the table
+// provider of a query it opens its tables by name and keeps result tables in
+// the same store.
+class MemoryDatabase : public ITableProvider {
 public:
     MemoryDatabase();
-    ~MemoryDatabase();
-    // indexes: field lists ("IdRes", "IdCat;IdRes") of plain indexes.
+    ~MemoryDatabase() override;
+    // indexes: field lists ("IdRes", "IdCat;IdRes") of plain indexes; " desc"
+    // after a list makes every part descending.
     TVellDataManager& Table(const std::string& name, const std::vector<Col>& columns,
                             const std::vector<std::vector<Cell>>& rows, const std::vector<std::string>& indexes = {});
     TTableFileAccess& Access();
     // Tables whose names start with '@' (result tables still present).
     int ResultTableCount();
+    // A result table by name, as a cursor of the components would find it.
+    TVellDataManager* ResultTable(const std::string& name);
+    // Table opens and result tables handed out so far.
+    int OpenCount() const;
+
+    TVellDataManager& OpenScanTable(const TVellTableRef& ref) override;
+    TVellDataManager& CreateResultManager(const std::string& name) override;
+    void ReleaseResultManager(TVellDataManager& manager) override;
 
 private:
     struct Impl;

@@ -24,7 +24,7 @@ using Rows = std::vector<std::string>;
 class Operators : public ::testing::Test {
 protected:
     MemoryDatabase db;
-    TVellAOContext context{&db.Access()};
+    TVellAOContext context{&db};
     std::vector<std::unique_ptr<TVellLexer>> lexers;
 
     TVellDataManager* link = nullptr;
@@ -502,6 +502,44 @@ TEST_F(Operators, MergeJoinAgreesWithNestedLoopReference)
             EXPECT_EQ(Sorted(Read(join)), Sorted(expected)) << "round " << round << " type " << type;
         }
     }
+}
+
+// Two-part keys with NULLs in either part: the merge skips ahead over the
+// right input by its key order, which must agree with the nested loop.
+TEST_F(Operators, TwoPartKeyMergeAgreesWithNestedLoopReference)
+{
+    std::uint32_t seed = 777;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % range);
+    };
+    const auto key = [&next]() { return next(6) == 0 ? -1 : next(4); };
+    std::vector<std::pair<int, int>> leftKeys, rightKeys;
+    std::vector<std::vector<Cell>> leftRows, rightRows;
+    const auto cell = [](int k) { return k < 0 ? N() : I(k); };
+    for (int i = 0; i < 12; ++i) {
+        leftKeys.emplace_back(key(), key());
+        leftRows.push_back({cell(leftKeys.back().first), cell(leftKeys.back().second), I(i)});
+    }
+    for (int i = 0; i < 200; ++i) {
+        rightKeys.emplace_back(key(), key());
+        rightRows.push_back({cell(rightKeys.back().first), cell(rightKeys.back().second), I(1000 + i)});
+    }
+    TVellDataManager& a = db.Table("A2", {IntCol("K1"), IntCol("K2"), IntCol("V")}, leftRows);
+    TVellDataManager& b = db.Table("B2", {IntCol("K1"), IntCol("K2"), IntCol("W")}, rightRows, {"K1;K2"});
+    Rows expected;
+    for (std::size_t l = 0; l < leftKeys.size(); ++l)
+        for (std::size_t r = 0; r < rightKeys.size(); ++r)
+            if (leftKeys[l].first >= 0 && leftKeys[l].second >= 0 && leftKeys[l] == rightKeys[r])
+                expected.push_back(std::to_string(l) + "|" + std::to_string(1000 + r));
+
+    TVellAOJoin join(context, Scan(a, "A"), Scan(b, "B"), TVellAOJoin::jtInner);
+    join.AddKeyPair("A", "K1", "B", "K1");
+    join.AddKeyPair("A", "K2", "B", "K2");
+    join.PrepareProjection({2, 5});
+    join.Execute(true);
+    EXPECT_EQ(Sorted(Read(join)), Sorted(expected));
+    EXPECT_FALSE(expected.empty());
 }
 
 } // namespace
