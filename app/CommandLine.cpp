@@ -19,6 +19,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
                 return result;
             }
             result.ScreenshotFile = arguments.at(++i);
+        } else if (argument == QLatin1String("--demo-catalogue")) {
+            if (i + 1 >= arguments.size()) {
+                result.Valid = false;
+                result.Problem = QStringLiteral("--demo-catalogue needs a file name");
+                return result;
+            }
+            result.DemoCatalogueFile = arguments.at(++i);
         } else if (argument.startsWith(QLatin1String("--screenshot="))) {
             result.ScreenshotFile = argument.mid(13);
         } else {

@@ -10,6 +10,7 @@ namespace filomark {
 struct TCommandLine {
     QStringList Arguments;  // what remains after the options, in order
     QString ScreenshotFile; // --screenshot FILE: save a picture of the window and quit
+    QString DemoCatalogueFile; // --demo-catalogue FILE: write a sample catalogue and quit
     bool Valid = true;
     QString Problem;
 };

@@ -148,9 +148,16 @@ TFMain::TFMain(IUserDialogs& dialogs, QWidget* parent)
     CreateStatusBar();
     CreateTrayIcon();
     RegisterBuiltInCommands();
+    catalogue_ = std::make_unique<TCatalogue>(State, dialogs_, *this);
+    CreateCatalogueViews();
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain()
+{
+    // The models watch the catalogue's cursors: they go before the cursors do.
+    ReleaseCatalogueViews();
+    catalogue_.reset();
+}
 
 void TFMain::SetForms(const TMainForms& forms)
 {

@@ -3,11 +3,13 @@
 #include "app/MainState.h"
 #include "app/ToolBarLayout.h"
 #include "app/UserDialogs.h"
+#include "app/catalogue/Catalogue.h"
 
 #include <QMainWindow>
 #include <QMap>
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemModel;
 class QAction;
@@ -15,6 +17,7 @@ class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QModelIndex;
 class QSplitter;
 class QStandardItemModel;
 class QSystemTrayIcon;
@@ -32,6 +35,9 @@ class TFNewDb;
 class TFOpenDb;
 class TFPassword;
 class TFPrefs;
+class TCategoryTreeModel;
+class TDataSetGridModel;
+class TResourceGridModel;
 
 // The windows the main window shows on demand; created once at start.
 struct TMainForms {
@@ -47,7 +53,7 @@ struct TMainForms {
 // grid with its comment editor, the category list, the status bar. Modal
 // questions go through IUserDialogs; the state shared with the catalogue
 // operations lives in State.
-class TFMain : public QMainWindow {
+class TFMain : public QMainWindow, public ICatalogueView {
     Q_OBJECT
 public:
     explicit TFMain(IUserDialogs& dialogs, QWidget* parent = nullptr);
@@ -61,6 +67,20 @@ public:
     void SetForms(const TMainForms& forms);
     const TMainForms& Forms() const { return forms_; }
     IUserDialogs& Dialogs() { return dialogs_; }
+    // The catalogue operations and the engine components behind the views.
+    TCatalogue& Catalogue() { return *catalogue_; }
+
+    // The models of the tree and the grids over the catalogue's cursors.
+    TCategoryTreeModel* CategoryTree = nullptr;
+    TResourceGridModel* ResourceGrid = nullptr;
+    TDataSetGridModel* CategoryList = nullptr;
+    TDataSetGridModel* DatabaseList = nullptr;
+
+    // The database commands.
+    void NewDatabase();
+    void OpenDatabaseCommand();
+    // The category list's double click: jump to that category, keep the resource.
+    void JumpToListedCategory(int row);
 
     // Commands by name: every action of the action list, and the main menus
     // (by object name) which the customisation can put on tool bars.
@@ -88,7 +108,8 @@ public:
     void RestoreViewState();
     // Presses the mode buttons as RestoreViewState does with the stored modes.
     void ApplyViewState(int copyMoveMode, int showMode);
-    void ShowNoDatabase();
+    void ShowNoDatabase() override;
+    void ShowDatabaseCaption(const QString& fileName, const QString& databaseName) override;
     // Caption of an open catalogue.
     static QString OpenDatabaseCaption(const QString& fileName, const QString& databaseName);
 
@@ -166,6 +187,16 @@ private:
     void CreateStatusBar();
     void CreateTrayIcon();
     void RegisterBuiltInCommands();
+    void CreateCatalogueViews();
+    void ReleaseCatalogueViews();
+    void OnTreeCurrentChanged(const QModelIndex& current);
+    void OnCategoryCursorMoved(int categoryId);
+    void OnResourceRowChanged(int row);
+    void SelectGridRow(QTableView* grid, int row);
+    void SelectTreeNode(int categoryId);
+    // Views stop following the catalogue while it changes, and follow again.
+    void DetachViews();
+    void ReattachViews();
     void FillToolBar(QToolBar* bar, const ToolBarSpec& spec);
     void OnFirstShown();
     void OnSearchTextChanged(const QString& text);
@@ -175,6 +206,7 @@ private:
     void ShowDebugWindow();
 
     IUserDialogs& dialogs_;
+    std::unique_ptr<TCatalogue> catalogue_;
     TMainForms forms_;
     QMap<QString, QAction*> actions_;
     QMap<QString, QMenu*> menus_;
@@ -193,6 +225,8 @@ private:
     bool panelSizesPending_ = false;
     bool firstShowDone_ = false;
     bool searchBusy_ = false;
+    bool syncingTree_ = false;
+    bool syncingGrid_ = false;
 };
 
 } // namespace filomark

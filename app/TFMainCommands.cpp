@@ -89,39 +89,6 @@ void TFMain::SetCopyMoveMode(int copyMoveMode)
     StatusPanel[1]->setText(CopyMoveModeStatusText(copyMoveMode));
 }
 
-void TFMain::RebuildResourceQuery()
-{
-    // The grid's query is built by the catalogue operations once the engine
-    // serves queries; the search strip's part needs no catalogue.
-    if (State.CurShowMode == ShowBySubstring) {
-        const QSignalBlocker blocker(CBSearch);
-        CBSearch->setEditText(QString());
-        CBSearch->setFocus();
-    }
-}
-
-void TFMain::ReopenResources()
-{
-    // Re-runs the grid's query once the catalogue operations provide one.
-}
-
-void TFMain::OnSearchTextChanged(const QString& text)
-{
-    if (searchBusy_ || text.size() < 2)
-        return;
-    searchBusy_ = true;
-    // Every searched text joins the history, repeated texts included; adding an
-    // item must not replace what the user is typing.
-    const int cursor = CBSearch->lineEdit()->cursorPosition();
-    {
-        const QSignalBlocker blocker(CBSearch);
-        CBSearch->addItem(text);
-        CBSearch->setEditText(text);
-    }
-    CBSearch->lineEdit()->setCursorPosition(cursor);
-    searchBusy_ = false;
-}
-
 void TFMain::OnTreeClicked()
 {
     if (Preferences.AutoSwitchToCategoryView && State.CurShowMode != ShowCategoryTree)
@@ -142,14 +109,6 @@ void TFMain::ApplyViewState(int copyMoveMode, int showMode)
         drag->trigger();
 }
 
-void TFMain::RestoreViewState()
-{
-    State.CurCopyMoveMode = ModeCopy;
-    State.CurShowMode = ShowCategory;
-    // The stored modes, category and resource are read from the open catalogue
-    // by the catalogue operations; without one there is nothing to restore.
-}
-
 void TFMain::ShowNoDatabase()
 {
     State.CurDbFileName.clear();
@@ -164,37 +123,18 @@ QString TFMain::OpenDatabaseCaption(const QString& fileName, const QString& data
            + databaseName;
 }
 
-QString TFMain::StartupDatabasePath()
-{
-    if (!CommandLineArguments.isEmpty())
-        return CommandLineArguments.constFirst();
-    // The catalogue left last comes from the configuration database, which
-    // the catalogue operations read; until then nothing is reopened.
-    return {};
-}
-
-void TFMain::OpenDatabase(const QString& fileName, bool askPassword, bool storeSettings)
-{
-    Q_UNUSED(askPassword);
-    Q_UNUSED(storeSettings);
-    State.DbOpened = false;
-    dialogs_.Information(QStringLiteral("Opening catalogues is not available yet: \"%1\" was not opened.")
-                             .arg(fileName));
-}
-
-void TFMain::SaveDatabaseState(bool configOpen)
-{
-    Q_UNUSED(configOpen);
-    // Records the view state in the open catalogue and marks it as left in the
-    // configuration database; with no catalogue open there is nothing to record.
-}
-
 void TFMain::OnFirstShown()
 {
-    const QString path = StartupDatabasePath();
-    if (!path.isEmpty()) {
-        OpenDatabase(path, true, false);
-        RestoreViewState();
+    // A failure here has no command to report it: the error box says it and
+    // the window starts without a catalogue.
+    try {
+        const QString path = StartupDatabasePath();
+        if (!path.isEmpty()) {
+            OpenDatabase(path, true, false);
+            RestoreViewState();
+        }
+    } catch (const std::exception& error) {
+        dialogs_.Error(QString::fromUtf8(error.what()));
     }
     emit StartupFinished();
 }
@@ -215,9 +155,10 @@ void TFMain::closeEvent(QCloseEvent* event)
 {
     SaveWindowSettings();
     try {
+        catalogue_->PostPendingEdit();
         SaveDatabaseState(false);
     } catch (const std::exception&) {
-        dialogs_.Error(QStringLiteral("Database parameters was not saved."));
+        dialogs_.Error(CatalogueMessages::CloseNotSaved);
     }
     if (TrayIcon != nullptr)
         TrayIcon->hide();

@@ -4,15 +4,19 @@
 #include "app/SettingsKeys.h"
 #include "app/TFMain.h"
 #include "app/UserDialogs.h"
+#include "app/catalogue/DemoCatalogue.h"
+#include "query/QueryEngine.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    filomark::InstallQueryEngine();
     QApplication::setOrganizationName(filomark::SettingsOrganization());
     QApplication::setApplicationName(filomark::SettingsApplication());
     // The application's own title is its name; a separate display name would
@@ -26,6 +30,18 @@ int main(int argc, char** argv)
     if (!commandLine.Valid) {
         std::fprintf(stderr, "filomark: %s\n", qPrintable(commandLine.Problem));
         return 2;
+    }
+
+    if (!commandLine.DemoCatalogueFile.isEmpty()) {
+        // A sample catalogue for the documentation's picture, listed in the
+        // working folder's configuration database as left last.
+        try {
+            filomark::WriteDemoCatalogue(commandLine.DemoCatalogueFile);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "filomark: %s\n", error.what());
+            return 1;
+        }
+        return 0;
     }
 
     filomark::QtUserDialogs dialogs;

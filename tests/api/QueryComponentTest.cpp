@@ -82,17 +82,24 @@ public:
     int alive = 0;
 };
 
-TEST(QueryComponentTest, OpenReadsTheResultTableThroughTheSeam)
+// A one-column table of names in the memory database, closed.
+std::string MakeNameTable(TVellTable& maker, const std::vector<const char*>& names)
 {
     const std::string table = UniqueName("Result");
-    TVellTable maker;
     maker.SetDatabaseName("MEMORY");
     maker.SetTableName(table);
     maker.FieldDefs().Add("Name", TFieldType::ftString, 10);
     maker.CreateTable();
     maker.Open();
-    for (const char* name : {"a", "b", "c"})
+    for (const char* name : names)
         maker.AppendRecord({TVariant(name)});
+    return table;
+}
+
+TEST(QueryComponentTest, OpenReadsTheResultTableThroughTheSeam)
+{
+    TVellTable maker;
+    const std::string table = MakeNameTable(maker, {"a", "b", "c"});
 
     FakeEngine engine;
     engine.table = table;
@@ -130,15 +137,8 @@ TEST(QueryComponentTest, OpenReadsTheResultTableThroughTheSeam)
 // duplicates are judged among the records that pass.
 TEST(QueryComponentTest, DistinctKeepsADuplicateOfARecordTheConstraintRemoved)
 {
-    const std::string table = UniqueName("Result");
     TVellTable maker;
-    maker.SetDatabaseName("MEMORY");
-    maker.SetTableName(table);
-    maker.FieldDefs().Add("Name", TFieldType::ftString, 10);
-    maker.CreateTable();
-    maker.Open();
-    for (const char* name : {"a", "a", "b"})
-        maker.AppendRecord({TVariant(name)});
+    const std::string table = MakeNameTable(maker, {"a", "a", "b"});
     maker.Close();
 
     FakeEngine engine;

@@ -342,7 +342,7 @@ private slots:
     {
         AppFixture app;
         TFMain& main = app.Main();
-        for (const char* name : {"ActAddRes", "ActMarkRes", "ActNewDB", "ActAddF2B", "DbProperty"}) {
+        for (const char* name : {"ActAddRes", "ActMarkRes", "ActAddCat", "ActAddF2B", "DbProperty"}) {
             QAction* action = main.Action(name);
             app.Dialogs.ExpectMessage(TFMain::NotAvailableText(action->text()));
             action->trigger();

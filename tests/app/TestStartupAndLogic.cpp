@@ -46,6 +46,8 @@ private slots:
                                        << QString() << true;
         QTest::newRow("screenshot without file") << QStringList{"--screenshot"} << QStringList{} << QString()
                                                  << false;
+        QTest::newRow("sample catalogue without file") << QStringList{"--demo-catalogue"} << QStringList{}
+                                                       << QString() << false;
     }
 
     void commandLineKeepsTheCatalogueAndTakesTheProgramsOptions()
@@ -90,7 +92,9 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(finished.count(), 1);
         QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
-        QVERIFY(app.Dialogs.Asked().front().Text.contains(QStringLiteral("/tmp/given \"name\".rdb")));
+        // The named file does not exist: the open fails and nothing is created.
+        QCOMPARE(app.Dialogs.Asked().front().Text, CatalogueMessages::OpenFailed);
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/given \"name\".rdb")));
         QVERIFY(!main.State.DbOpened);
         QCOMPARE(main.State.CurShowMode, 1); // restored view state without a catalogue
         QCOMPARE(main.State.CurCopyMoveMode, 1);

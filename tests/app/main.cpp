@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/SettingsKeys.h"
+#include "query/QueryEngine.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
 
     QApplication application(argc, argv);
+    filomark::InstallQueryEngine();
     QApplication::setOrganizationName(filomark::SettingsOrganization());
     QApplication::setApplicationName(filomark::SettingsApplication());
 
