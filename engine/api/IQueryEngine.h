@@ -25,6 +25,8 @@ struct TQueryResultTable {
     std::string Password;
     // Set when the statement's top operator is a plain table scan.
     std::function<bool(TVellDataset&, std::int32_t recordNo)> WhereConstraint;
+    // Optional: the records that may pass it, found without testing each.
+    std::function<bool(TVellDataset&, std::vector<std::int32_t>& records)> WhereCandidates;
     // (stored field, display name) in select order; empty shows every field.
     std::vector<std::pair<std::string, std::string>> ProjectedFields;
     int StartRow = 0;

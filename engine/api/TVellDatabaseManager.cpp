@@ -40,6 +40,7 @@ TVellDatabaseManager::TVellDatabaseManager(std::string path, int storeKind)
 
 TVellDatabaseManager::~TVellDatabaseManager()
 {
+    CloseIdleDataManagers();
     access_.reset();
     // An in-memory container has no file to come back to: it stays with the
     // store manager for the life of the process, like the memory database.
@@ -106,10 +107,13 @@ void TVellDatabaseManager::DisconnectDatabase(TVellDatabaseManager* manager, TVe
 {
     if (!manager)
         return;
+    // Freed after the list lock is let go: freeing closes idle tables, which
+    // takes the data-manager lock.
+    std::unique_ptr<TVellDatabaseManager> doomed;
     EngineGuard guard(DatabaseLock());
     auto& list = manager->databases_;
     list.erase(std::remove(list.begin(), list.end(), &database), list.end());
-    FreeIfUnused(manager);
+    doomed = FreeIfUnused(manager);
 }
 
 void TVellDatabaseManager::RegisterDataset(TVellDataset* dataset)
@@ -122,23 +126,25 @@ void TVellDatabaseManager::UnregisterDataset(TVellDatabaseManager* manager, TVel
 {
     if (!manager)
         return;
+    std::unique_ptr<TVellDatabaseManager> doomed;
     EngineGuard guard(DatabaseLock());
     auto& list = manager->datasets_;
     list.erase(std::remove(list.begin(), list.end(), dataset), list.end());
-    FreeIfUnused(manager);
+    doomed = FreeIfUnused(manager);
 }
 
-void TVellDatabaseManager::FreeIfUnused(TVellDatabaseManager* manager)
+std::unique_ptr<TVellDatabaseManager> TVellDatabaseManager::FreeIfUnused(TVellDatabaseManager* manager)
 {
     if (!manager->databases_.empty() || !manager->datasets_.empty())
-        return;
+        return nullptr;
     auto& managers = Managers();
     for (auto it = managers.begin(); it != managers.end(); ++it)
         if (it->get() == manager) {
             std::unique_ptr<TVellDatabaseManager> doomed = std::move(*it);
             managers.erase(it);
-            return;
+            return doomed;
         }
+    return nullptr;
 }
 
 std::vector<TVellDatabase*> TVellDatabaseManager::Databases() const
@@ -247,6 +253,7 @@ TVellDataManager* TVellDatabaseManager::GetDataManager(const std::string& tableN
         if (SameName(it->dataManager->TableName(), tableName) && it->owner->path_ == path_)
             return it->dataManager.get();
     list.push_back(DataManagerEntry{std::make_unique<TVellDataManager>(tableName, access), this});
+    list.back().dataManager->SetKeepOpenWhenIdle(storeKind_ != kMemory && !inMemory_);
     return list.back().dataManager.get();
 }
 
@@ -257,7 +264,7 @@ void TVellDatabaseManager::ReleaseDataManager(TVellDataManager* dataManager, IDa
     // Disconnecting flushes and closes the table; the list lock is taken only
     // to take the manager out of the list.
     const bool last = dataManager->DisconnectDataset(client);
-    if (last)
+    if (last && !dataManager->Idle())
         DropUnusedDataManager(dataManager);
 }
 
@@ -278,13 +285,43 @@ void TVellDatabaseManager::DropUnusedDataManager(TVellDataManager* dataManager)
     }
 }
 
-bool TVellDatabaseManager::TableInUse(const std::string& tableName) const
+void TVellDatabaseManager::CloseIdleDataManagers()
 {
+    // Closed outside the list lock: closing writes the index files.
+    std::vector<std::unique_ptr<TVellDataManager>> doomed;
+    {
+        EngineGuard guard(DataManagerLock());
+        auto& list = DataManagers();
+        for (auto it = list.begin(); it != list.end();)
+            if (it->owner == this && it->dataManager->ClientCount() == 0) {
+                doomed.push_back(std::move(it->dataManager));
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+    }
+}
+
+bool TVellDatabaseManager::TableInUse(const std::string& tableName)
+{
+    // A table waiting without cursors is not in use, but whoever asks is
+    // about to work on its files: it is closed first.
+    std::unique_ptr<TVellDataManager> idle;
     EngineGuard guard(DataManagerLock());
-    for (const DataManagerEntry& entry : DataManagers())
-        if (entry.owner->path_ == path_ && SameName(entry.dataManager->TableName(), tableName) &&
-            entry.dataManager->ClientCount() > 0)
+    auto& list = DataManagers();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->owner != this && it->owner->path_ != path_)
+            continue;
+        if (!SameName(it->dataManager->TableName(), tableName))
+            continue;
+        if (it->dataManager->ClientCount() > 0)
             return true;
+        if (it->dataManager->Idle()) {
+            idle = std::move(it->dataManager);
+            list.erase(it);
+            break;
+        }
+    }
     return false;
 }
 

@@ -65,14 +65,16 @@ public:
     // Frees a data manager that no cursor joined (a failed open).
     static void DropUnusedDataManager(TVellDataManager* dataManager);
     // Whether a cursor has that table of this database open.
-    bool TableInUse(const std::string& tableName) const;
+    bool TableInUse(const std::string& tableName);
+    // Closes the tables of this database that wait without cursors.
+    void CloseIdleDataManagers();
 
     // Every manager still alive (for tests and the shell).
     static std::size_t ManagerCount();
 
 private:
     TVellDatabaseManager(std::string path, int storeKind);
-    static void FreeIfUnused(TVellDatabaseManager* manager);
+    static std::unique_ptr<TVellDatabaseManager> FreeIfUnused(TVellDatabaseManager* manager);
 
     std::string path_;
     int storeKind_;

@@ -223,13 +223,28 @@ void TVellDataset::BuildList()
     std::vector<std::int32_t> records = dm.Index(indexNo_).Records;
     if (range_)
         ApplyRange(records);
+    // An index may name the few records the WHERE constraint can accept;
+    // the others are not tested.
+    std::vector<std::uint8_t> candidate;
+    if (WhereConstraint && WhereCandidates) {
+        std::vector<std::int32_t> found;
+        if (WhereCandidates(*this, found)) {
+            candidate.assign(static_cast<std::size_t>(dm.RecordCount()), 0);
+            for (std::int32_t r : found)
+                if (r >= 0 && r < dm.RecordCount())
+                    candidate[static_cast<std::size_t>(r)] = 1;
+        }
+    }
+    const auto failsWhere = [&](std::int32_t r) {
+        return (!candidate.empty() && !candidate[static_cast<std::size_t>(r)]) || !WhereConstraint(*this, r);
+    };
     if (!DistinctFields.empty()) {
         // Duplicates are judged among the records that pass, so the
         // restriction and the WHERE constraint are applied first.
         records.erase(std::remove_if(records.begin(), records.end(),
                                      [&](std::int32_t r) {
                                          return (restricted && !bits[static_cast<std::size_t>(r)]) ||
-                                                (WhereConstraint && !WhereConstraint(*this, r));
+                                                (WhereConstraint && failsWhere(r));
                                      }),
                       records.end());
         DropDuplicateKeys(records);
@@ -242,7 +257,7 @@ void TVellDataset::BuildList()
     for (std::int32_t recordNo : records) {
         if (restricted && !bits[static_cast<std::size_t>(recordNo)])
             continue;
-        if (checkWhere && !WhereConstraint(*this, recordNo))
+        if (checkWhere && failsWhere(recordNo))
             continue;
         if (recordEvent) {
             FillBuffer(probe, recordNo, -1);

@@ -204,6 +204,7 @@ void TVellQuery::InternalOpen()
     BorrowLocation(result.DatabaseName, result.DatabaseFileName, result.InMemory);
     Password = result.Password;
     WhereConstraint = result.WhereConstraint;
+    WhereCandidates = result.WhereCandidates;
     ProjectedFields = result.ProjectedFields;
     StartRow = result.StartRow;
     MaxRowCount = result.MaxRowCount;
@@ -226,6 +227,7 @@ void TVellQuery::ResetResultRestrictions()
 {
     resultTableName_.clear();
     WhereConstraint = nullptr;
+    WhereCandidates = nullptr;
     ProjectedFields.clear();
     StartRow = 0;
     MaxRowCount = -1;

@@ -70,6 +70,9 @@ void TCursorResult::Describe()
         if (plan.HasWhere()) {
             TVellQueryPlan* tree = plan_.get();
             r.WhereConstraint = [tree](TVellDataset&, std::int32_t recordNo) { return tree->RecordPasses(recordNo); };
+            r.WhereCandidates = [tree](TVellDataset&, std::vector<std::int32_t>& records) {
+                return tree->WhereCandidates(records);
+            };
         }
         r.ProjectedFields = plan.ProjectedFields();
     } else {
@@ -99,6 +102,7 @@ void TCursorResult::OpenReader(TVellTable& reader) const
     reader.SetTableName(result_.TableName);
     reader.Password = result_.Password;
     reader.WhereConstraint = result_.WhereConstraint;
+    reader.WhereCandidates = result_.WhereCandidates;
     reader.ProjectedFields = result_.ProjectedFields;
     reader.StartRow = result_.StartRow;
     reader.MaxRowCount = result_.MaxRowCount;

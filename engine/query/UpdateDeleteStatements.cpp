@@ -39,6 +39,9 @@ void OpenRowCursor(TCursorResult& select, TVellTable& cursor)
     if (plan.HasWhere()) {
         TVellQueryPlan* tree = &plan;
         cursor.WhereConstraint = [tree](TVellDataset&, std::int32_t recordNo) { return tree->RecordPasses(recordNo); };
+        cursor.WhereCandidates = [tree](TVellDataset&, std::vector<std::int32_t>& records) {
+            return tree->WhereCandidates(records);
+        };
     }
     cursor.Open();
     cursor.RefreshVisibleRecords();

@@ -1,10 +1,13 @@
 #include "storage/TVellDataManager.h"
 
+#include <algorithm>
+
 #include "errors/Exception.h"
 #include "files/TAbstractFile.h"
 #include "platform/Cipher.h"
 #include "storage/ByteIO.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -86,6 +89,17 @@ TFileStoreMode TVellDataManager::DetectFileStoreMode(const std::vector<IDataMana
 int TVellDataManager::ConnectDataset(IDataManagerClient* client)
 {
     Lock lock(mutex_);
+    if (Idle()) {
+        if (IdleStateFits(client)) {
+            clients_.push_back(client);
+            if (!client->ClientReadOnly() && readOnly_ && !readOnlyFiles_)
+                readOnly_ = false;
+            if (readOnlyFiles_)
+                client->ClientMakeReadOnly();
+            return kOpenOk;
+        }
+        CloseTable();
+    }
     if (clients_.empty()) {
         clients_.push_back(client);
         try {
@@ -134,8 +148,46 @@ bool TVellDataManager::DisconnectDataset(IDataManagerClient* client)
         }
     if (!clients_.empty())
         return false;
-    CloseTable();
+    if (keepOpenWhenIdle_ && open_ && storeMode_ == fsmDefault)
+        Park();
+    else
+        CloseTable();
     return true;
+}
+
+void TVellDataManager::CloseIfIdle()
+{
+    Lock lock(mutex_);
+    if (Idle())
+        CloseTable();
+}
+
+void TVellDataManager::Park()
+{
+    // Temporary indexes belong to the cursors that made them; a table that
+    // waits looks as a freshly opened one would.
+    indexes_.erase(std::remove_if(indexes_.begin(), indexes_.end(),
+                                  [](const TIndexData& index) { return index.Temporary(); }),
+                   indexes_.end());
+    try {
+        FlushBuffers();
+    } catch (const std::exception&) {
+        // What cannot be flushed now is reported by the close, as before.
+        CloseTable();
+    }
+}
+
+bool TVellDataManager::IdleStateFits(IDataManagerClient* client)
+{
+    // As for a second cursor, except that a differing password goes through
+    // a fresh open and its password question.
+    if (client->ClientPassword().substr(0, 255) != password_ || client->ClientTemporary() ||
+        client->ClientInMemory() || storeMode_ != fsmDefault)
+        return false;
+    // Someone else may have changed or removed the files meanwhile.
+    return files_.FileExists(storeMode_, FileName(".dat")) &&
+           StoredModificationCounter() == header_.ModificationCounter &&
+           datFile_->GetSize() == dataOffset_ + static_cast<std::int64_t>(header_.RecordCount) * slotSize_;
 }
 
 // ---------------------------------------------------------- files, headers
@@ -422,7 +474,8 @@ void TVellDataManager::FlushBuffers()
     SetTableFileLength();
     datFile_->Flush();
     log_->FlushBuffers(header_.RecordCount);
-    SaveBlobDirectory();
+    if (blobsDirty_)
+        SaveBlobDirectory();
     if (bdfFile_)
         bdfFile_->Flush();
     if (bifFile_)
@@ -459,6 +512,7 @@ void TVellDataManager::CreateTable(const std::vector<TFieldDefinition>& fields,
 {
     Lock lock(mutex_);
     const std::string where = "Error in TVellDataManager.CreateTable - ";
+    CloseIfIdle();
     if (open_)
         throw EEngineError(where + "table is opened.");
     CheckNames(fields, indexes);
@@ -542,6 +596,7 @@ void TVellDataManager::CreateTable(const std::vector<TFieldDefinition>& fields,
 void TVellDataManager::DeleteTable()
 {
     Lock lock(mutex_);
+    CloseIfIdle();
     if (open_)
         throw EEngineError("Error in TVellDataManager.DeleteTable - table is opened.");
     for (const char* ext : kTableExtensions) {
@@ -554,6 +609,7 @@ void TVellDataManager::DeleteTable()
 void TVellDataManager::RenameTable(const std::string& newName)
 {
     Lock lock(mutex_);
+    CloseIfIdle();
     if (open_)
         throw EEngineError("Error in TVellDataManager.RenameTable - table is opened.");
     for (const char* ext : kTableExtensions) {

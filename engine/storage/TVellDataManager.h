@@ -42,9 +42,20 @@ public:
     // ---- cursors -------------------------------------------------------
     // The first cursor opens the table and its result is OpenTable's.
     int ConnectDataset(IDataManagerClient* client);
-    // Returns true when it was the last cursor: the table is closed then and
-    // the owner destroys the manager.
+    // Returns true when it was the last cursor. The table is closed then and
+    // the owner destroys the manager, unless the manager keeps idle tables
+    // open: then its data is flushed and the table waits for the next cursor.
     bool DisconnectDataset(IDataManagerClient* client);
+    // Stored tables are reopened for nearly every statement; keeping the
+    // loaded records and index arrays between cursors spares reading and
+    // writing every index array each time. The index file then lags behind
+    // the data until the table really closes, which a reopen after a crash
+    // detects by its modification counter and repairs by rebuilding.
+    void SetKeepOpenWhenIdle(bool value) { keepOpenWhenIdle_ = value; }
+    // Open without cursors, waiting to be reused.
+    bool Idle() const { return open_ && clients_.empty(); }
+    // An idle table is closed; structure changes need the table closed.
+    void CloseIfIdle();
     static TFileStoreMode DetectFileStoreMode(const std::vector<IDataManagerClient*>& clients);
     std::size_t ClientCount() const { return clients_.size(); }
 
@@ -146,6 +157,10 @@ public:
     TzkBufferLogArray* WriteLog() { return log_.get(); }
 
 private:
+    // Idle tables: what a returning cursor must match to reuse the open table,
+    // and what a table keeps while it waits.
+    bool IdleStateFits(IDataManagerClient* client);
+    void Park();
     using Lock = std::lock_guard<std::recursive_mutex>;
 
     // IRecordsSource
@@ -206,6 +221,7 @@ private:
     std::vector<IDataManagerClient*> clients_;
 
     bool open_ = false;
+    bool keepOpenWhenIdle_ = false;
     bool readOnly_ = false;
     bool readOnlyFiles_ = false;
     TFileStoreMode storeMode_ = fsmDefault;

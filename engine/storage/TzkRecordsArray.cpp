@@ -84,6 +84,7 @@ void TzkRecordsArray::ResetTo(bool fullCachingAllowed)
     Size(fullCachingAllowed);
     slots_.clear();
     slots_.resize(static_cast<std::size_t>(slotCount_));
+    touchedSlot_ = -1;
     pageToSlot_.clear();
     appendSlot_ = -1;
     evicted_ = false;
@@ -117,6 +118,8 @@ void TzkRecordsArray::UnmapPage(std::int32_t pageNumber)
 std::int32_t TzkRecordsArray::GetPageToUse(std::int32_t pageNumber)
 {
     const std::uint64_t now = clock_();
+    if (touchedSlot_ >= 0 && touchedSlot_ < slotCount_)
+        slots_[static_cast<std::size_t>(touchedSlot_)].LastUse = now;
     std::int32_t choice = -1;
     for (std::int32_t i = 0; i < slotCount_; ++i) {
         if (i == appendSlot_)
@@ -150,6 +153,7 @@ std::int32_t TzkRecordsArray::GetPageToUse(std::int32_t pageNumber)
     page.PageNumber = pageNumber;
     page.UseCount = 0;
     page.LastUse = now;
+    touchedSlot_ = choice;
     page.FirstRecord = pageNumber * recordsPerPage_;
     page.LoadedCount = 0;
     page.LockCount = 0;
@@ -242,7 +246,10 @@ std::uint8_t* TzkRecordsArray::GetRecordPtr(std::int32_t recordNo)
     TRecordsPage& page = slots_[static_cast<std::size_t>(slot)];
     std::uint8_t* p = page.RecordPtr(recordNo);
     ++page.UseCount;
-    page.LastUse = clock_();
+    if (slot != touchedSlot_) {
+        page.LastUse = clock_();
+        touchedSlot_ = slot;
+    }
     return p;
 }
 

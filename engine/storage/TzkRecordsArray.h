@@ -91,6 +91,10 @@ private:
     std::function<std::uint64_t()> clock_;
 
     std::vector<TRecordsPage> slots_;
+    // The page read last. Its time of use is taken when reading moves to
+    // another page or a page must be replaced, not on every record: reading
+    // the clock per record cost as much as the reading itself.
+    std::int32_t touchedSlot_ = -1;
     std::int32_t recordsPerPage_ = 1;
     std::int32_t slotCount_ = kSmallSlots;
     std::vector<std::int32_t> pageToSlot_;

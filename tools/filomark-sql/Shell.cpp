@@ -190,6 +190,9 @@ void Shell::PrintDataset(TDataSet& dataset)
 
 TAbstractPlainFileSystem& Shell::Store()
 {
+    // The files are read directly: tables kept open between statements are
+    // closed first, so that their files hold everything.
+    database_->Manager()->CloseIdleDataManagers();
     return *database_->Manager()->FileAccess().Stores().defaultStore;
 }
 

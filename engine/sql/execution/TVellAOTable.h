@@ -41,6 +41,9 @@ public:
     // The row filter on one physical record, without building the rows
     // (NULL and False reject; a non-Boolean result raises 47).
     bool RecordPasses(std::int32_t recordNo);
+    // The only records that can pass a row filter holding "integer field =
+    // constant", found through an index; false when no such conjunct fits one.
+    bool EqualityCandidates(std::vector<std::int32_t>& records);
     // Column reads then go to this physical record (-1: back to the rows).
     void PinRecord(std::int32_t recordNo) { pinned_ = recordNo; }
 
@@ -60,9 +63,6 @@ private:
                                       const std::vector<std::uint8_t>& keep);
     void RemoveDuplicates(std::vector<std::uint8_t>& keep);
     void RememberOrderIndex();
-    // The only records that can pass a row filter holding "integer field =
-    // constant", found through an index; false when no such conjunct fits one.
-    bool EqualityCandidates(std::vector<std::int32_t>& records);
 
     std::unique_ptr<TResultTable> owned_;
     TVellDataManager* table_;

@@ -182,6 +182,11 @@ bool TVellQueryPlan::HasWhere() const { return ReadsStoredTable() && !StoredScan
 
 bool TVellQueryPlan::RecordPasses(std::int32_t recordNo) { return StoredScan().RecordPasses(recordNo); }
 
+bool TVellQueryPlan::WhereCandidates(std::vector<std::int32_t>& records)
+{
+    return HasWhere() && StoredScan().EqualityCandidates(records);
+}
+
 IRowSource& TVellQueryPlan::RecordSource() { return StoredScan(); }
 
 void TVellQueryPlan::SetRecord(std::int32_t recordNo) { StoredScan().PinRecord(recordNo); }

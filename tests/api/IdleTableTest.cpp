@@ -1,0 +1,104 @@
+// Stored tables stay loaded between cursors; nothing of that may show.
+
+#include "ComponentTestSupport.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace filomark::api_test {
+namespace {
+
+void MakeNumbers(const TestDatabase& db)
+{
+    TVellTable maker;
+    Bind(maker, db, "Numbers");
+    maker.FieldDefs().Add("N", TFieldType::ftInteger);
+    maker.IndexDefs().Add("iN", "N", TIndexOptions{TIndexOption::ixUnique});
+    maker.CreateTable();
+}
+
+void Append(const TestDatabase& db, std::initializer_list<int> values)
+{
+    TVellTable t;
+    Bind(t, db, "Numbers");
+    t.Open();
+    for (int v : values)
+        t.AppendRecord({TVariant(v)});
+    t.Close();
+}
+
+std::vector<int> InIndexOrder(TVellTable& t)
+{
+    t.SetIndexName("iN");
+    t.Open();
+    std::vector<int> values;
+    for (t.First(); !t.Eof(); t.Next())
+        values.push_back(static_cast<int>(t.FieldByName("N").AsInteger()));
+    t.Close();
+    return values;
+}
+
+TEST(IdleTableTest, ChangesSurviveAClosedCursorAndALaggingIndexFile)
+{
+    TestDatabase db(false);
+    MakeNumbers(db);
+    Append(db, {5, 1, 3});
+    Append(db, {4, 2});
+    {
+        TVellTable t;
+        Bind(t, db, "Numbers");
+        EXPECT_EQ(InIndexOrder(t), (std::vector<int>{1, 2, 3, 4, 5}));
+    }
+    // The files as a crash would leave them: the data written, the index
+    // file of an earlier state. Another database on a copy must rebuild.
+    TempDir copy;
+    for (const auto& entry : std::filesystem::directory_iterator(db.dir.Path()))
+        std::filesystem::copy_file(entry.path(), copy.File(entry.path().filename().string()));
+    TVellDatabase other("Other");
+    other.SetDatabaseName(UniqueName("Copy"));
+    other.SetFolderPath(copy.Path());
+    other.SetConnected(true);
+    TVellTable t;
+    t.SetDatabaseName(other.DatabaseName());
+    t.SetTableName("Numbers");
+    EXPECT_EQ(InIndexOrder(t), (std::vector<int>{1, 2, 3, 4, 5}));
+    t.Open();
+    ExpectMessage([&] { t.AppendRecord({TVariant(3)}); },
+                  "TVellDataSet.InternalAddRecord - key violation.\r\nTable name = \"Numbers\".\r\n"
+                  "Unique index name = \"iN\".");
+}
+
+TEST(IdleTableTest, FilesChangedBehindAClosedTableAreNoticed)
+{
+    TestDatabase db(false);
+    MakeNumbers(db);
+    Append(db, {1, 2});
+    std::filesystem::remove(db.dir.File("Numbers.dat"));
+    TVellTable t;
+    Bind(t, db, "Numbers");
+    ExpectMessage([&] { t.Open(); }, "TVellDataset.OpenTable - table \"Numbers\" does not exist.");
+}
+
+TEST(IdleTableTest, DeletingRenamingAndRecreatingAClosedTable)
+{
+    TestDatabase db(false);
+    MakeNumbers(db);
+    Append(db, {1, 2});
+    TVellTable t;
+    Bind(t, db, "Numbers");
+    t.RenameTable("Renamed");
+    EXPECT_FALSE(std::filesystem::exists(db.dir.File("Numbers.dat")));
+    Bind(t, db, "Renamed");
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.Close();
+    t.DeleteTable();
+    EXPECT_FALSE(t.Exists());
+    MakeNumbers(db);
+    Bind(t, db, "Numbers");
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0);
+}
+
+} // namespace
+} // namespace filomark::api_test
