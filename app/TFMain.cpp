@@ -154,7 +154,10 @@ TFMain::TFMain(IUserDialogs& dialogs, QWidget* parent)
 
 TFMain::~TFMain()
 {
-    // The models watch the catalogue's cursors: they go before the cursors do.
+    // The comment editor and the models watch the catalogue's cursors: they
+    // let go before the cursors do.
+    DBRichEdComm->removeEventFilter(this);
+    disconnect(DBRichEdComm, nullptr, this, nullptr);
     ReleaseCatalogueViews();
     catalogue_.reset();
 }

@@ -192,6 +192,11 @@ private:
     void OnTreeCurrentChanged(const QModelIndex& current);
     void OnCategoryCursorMoved(int categoryId);
     void OnResourceRowChanged(int row);
+    // The comment editor over the resource cursor's CommRes.
+    void ShowResourceComment(bool found);
+    void OnCommentEdited();
+    void PostComment();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void SelectGridRow(QTableView* grid, int row);
     void SelectTreeNode(int categoryId);
     // Views stop following the catalogue while it changes, and follow again.

@@ -7,6 +7,7 @@
 #include "app/models/CategoryTreeModel.h"
 #include "app/models/ResourceGridModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -75,6 +76,8 @@ void TFMain::CreateCatalogueViews()
             });
     connect(CategoryList, &TDataSetGridModel::CurrentRowChanged, this,
             [this](int row) { SelectGridRow(DBGCatList, row); });
+    connect(DBRichEdComm, &QTextEdit::textChanged, this, &TFMain::OnCommentEdited);
+    DBRichEdComm->installEventFilter(this);
     connect(DBGCatList, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { JumpToListedCategory(index.row()); });
 
@@ -124,8 +127,13 @@ void TFMain::OnTreeCurrentChanged(const QModelIndex& current)
 
 void TFMain::OnCategoryCursorMoved(int categoryId)
 {
-    if (categoryId < 0)
+    if (categoryId < 0) {
+        // The tree lost its selection on an open table (its last category
+        // went): there is no key to take, so the current category stays.
+        if (catalogue_->C.TbCat.Active())
+            Trace(QStringLiteral("Some problem with DBTView.DBSelected.KeyFieldValue (DBTViewChange)"));
         return;
+    }
     // Statements may have added categories the tree has not read yet.
     if (!CategoryTree->IndexOfId(categoryId).isValid())
         CategoryTree->Reload();
@@ -179,12 +187,7 @@ void TFMain::OnResourceRowChanged(int row)
     } catch (const std::exception&) {
         found = false;
     }
-    if (found) {
-        const TField& comment = c.TbRes.FieldByName("CommRes");
-        DBRichEdComm->setMarkdown(comment.IsNull() ? QString() : FromEngineText(comment.AsString()));
-    } else {
-        DBRichEdComm->clear();
-    }
+    ShowResourceComment(found);
     if (!State.DbOpened || !c.EDb.Connected())
         return;
     try {
@@ -192,6 +195,58 @@ void TFMain::OnResourceRowChanged(int row)
     } catch (const std::exception& error) {
         dialogs_.Error(QString::fromUtf8(error.what()));
     }
+}
+
+void TFMain::ShowResourceComment(bool found)
+{
+    TVellTable& resources = catalogue_->C.TbRes;
+    const QSignalBlocker blocker(DBRichEdComm);
+    QPalette palette = DBRichEdComm->palette();
+    const QPalette standard = QApplication::palette(DBRichEdComm);
+    // Without a resource the editor writes in its background colour, so
+    // nothing shows, and takes no typing.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Text,
+                         found ? standard.color(group, QPalette::Text) : palette.color(group, QPalette::Base));
+    DBRichEdComm->setPalette(palette);
+    DBRichEdComm->setReadOnly(!found);
+    if (!found) {
+        DBRichEdComm->clear();
+        return;
+    }
+    const TField& comment = resources.FieldByName("CommRes");
+    DBRichEdComm->setMarkdown(comment.IsNull() ? QString() : FromEngineText(comment.AsString()));
+}
+
+void TFMain::OnCommentEdited()
+{
+    TVellTable& resources = catalogue_->C.TbRes;
+    if (DBRichEdComm->isReadOnly() || !resources.Active() || resources.IsEmpty())
+        return;
+    // Typing puts the resource cursor into edit state; the change is posted
+    // when the editor loses the focus or the view moves on.
+    try {
+        resources.Edit();
+        resources.FieldByName("CommRes").SetAsString(ToEngineText(DBRichEdComm->toMarkdown()));
+    } catch (const std::exception& error) {
+        dialogs_.Error(QString::fromUtf8(error.what()));
+    }
+}
+
+void TFMain::PostComment()
+{
+    try {
+        catalogue_->PostPendingEdit();
+    } catch (const std::exception& error) {
+        dialogs_.Error(QString::fromUtf8(error.what()));
+    }
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBRichEdComm && event->type() == QEvent::FocusOut)
+        PostComment();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFMain::JumpToListedCategory(int row)
@@ -310,7 +365,18 @@ void TFMain::NewDatabase()
 
     DetachViews();
     const ScopeExit reattach([this] { ReattachViews(); });
-    catalogue_->CreateCatalogue(databaseName, fileName);
+    try {
+        catalogue_->CreateCatalogue(databaseName, fileName);
+    } catch (...) {
+        // The previous catalogue is left and the new one is not made: no
+        // command may act on the half-built file.
+        State.DbOpened = false;
+        try {
+            catalogue_->LeaveCatalogueFile();
+        } catch (...) {
+        }
+        throw;
+    }
     OpenDatabase(fileName, false, false);
     ReattachViews();
     RebuildResourceQuery();

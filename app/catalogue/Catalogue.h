@@ -81,7 +81,8 @@ public:
     // Ready for another catalogue: cursors closed, the catalogue disconnected.
     void LeaveCatalogueFile();
     // Registers a file chosen in a picker when the list does not know it yet;
-    // false (and nothing changed) when the file does not exist.
+    // false (and nothing changed) when the file does not exist or holds no
+    // catalogue settings.
     bool RegisterChosenFile(const QString& fileName);
 
     // ---- resource views ------------------------------------------------------

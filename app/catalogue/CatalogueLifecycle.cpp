@@ -294,7 +294,15 @@ bool TCatalogue::RegisterChosenFile(const QString& fileName)
     if (ListIdOf(fileName) != 0)
         return true;
     C.EDb.SetDatabaseFileName(ToEngineText(fileName));
-    state_.CurDbName = GetText(QStringLiteral("DbName"), QStringLiteral("My Resources"));
+    try {
+        state_.CurDbName = GetText(QStringLiteral("DbName"), QStringLiteral("My Resources"));
+    } catch (const std::exception&) {
+        // Not a catalogue: it joins no list, and the open that follows says
+        // it cannot be opened.
+        C.QryConst.Close();
+        C.EDb.Close();
+        return false;
+    }
     InsertListRow(fileName, state_.CurDbName);
     return true;
 }

@@ -2,6 +2,7 @@
 // and protecting catalogues, with every modal question answered by a script.
 #include "CatalogueTestSupport.h"
 
+#include "app/TFDebug.h"
 #include "app/TFNewDb.h"
 #include "app/TFOpenDb.h"
 #include "app/catalogue/DemoCatalogue.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QtTest>
 
@@ -225,6 +227,30 @@ private slots:
         app.Main().close();
     }
 
+    void creatingOverAnExistingCatalogueFailsAndLeavesItWhole()
+    {
+        TWorkingFolder folder;
+        const QString first = folder.File(QStringLiteral("first.rdb"));
+        const QString second = folder.File(QStringLiteral("second.rdb"));
+        CreateCatalogueAndQuit(folder, second, QStringLiteral("Second"));
+        CreateCatalogueAndQuit(folder, first, QStringLiteral("First"));
+        AppFixture app(folder, {first});
+        QVERIFY(Start(app));
+        TFMain& main = app.Main();
+        AnswerNewDatabase(app.Dialogs, second, QStringLiteral("Again"));
+        app.Dialogs.ExpectMessage(); // the engine's own words
+        main.Action(QStringLiteral("ActNewDB"))->trigger();
+        QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
+        QVERIFY(!main.State.DbOpened);
+        QCOMPARE(main.windowTitle(), ProductTitle);
+        QCOMPARE(app.Dialogs.Asked().back().Message, MessageKind::Error);
+        main.close();
+        QCOMPARE(ReadRows(second, QStringLiteral("Select IdCat, NmCat From Cat")), (Rows{{"1", "Common"}}));
+        QCOMPARE(ReadRows(second, QStringLiteral("Select ValueStr From Const Where NmConst=\"DbName\"")),
+                 (Rows{{"Second"}}));
+        QCOMPARE(ListRows(QStringLiteral("Nm, Status")), (Rows{{"Second", "0"}, {"First", "0"}}));
+    }
+
     void openingAMissingFileLeavesTheDiskAlone()
     {
         AppFixture app;
@@ -282,6 +308,151 @@ private slots:
         QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
         QCOMPARE(main.State.CurDbFileName, second);
         QCOMPARE(ListRows(QStringLiteral("Nm, Status")), (Rows{{"One", "0"}, {"Two", "0"}}));
+        main.close();
+    }
+
+    void storedViewStateIsRestoredAtStart()
+    {
+        TWorkingFolder folder;
+        const QString file = folder.File(QStringLiteral("view.rdb"));
+        CreateCatalogueAndQuit(folder, file, QStringLiteral("View"));
+        ExecOn(file, {QStringLiteral("Delete From Const Where NmConst=\"ShowMode\" or NmConst=\"CopyMoveMode\""),
+                      QStringLiteral("Insert Into Cat (IdCat,IdPrCat,NmCat) Values (2,0,\"Second\")"),
+                      QStringLiteral("Insert Into Res (IdRes,NmRes,NumCat) Values (2,\"Two\",1)"),
+                      QStringLiteral("Insert Into Link (IdCat,IdRes) Values (1,2)")});
+        {
+            // Missing modes are created as 0: no button is pressed.
+            AppFixture app(folder, {file});
+            QVERIFY(Start(app));
+            QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
+            TFMain& main = app.Main();
+            QVERIFY(main.State.DbOpened);
+            QCOMPARE(main.State.CurShowMode, 0);
+            QCOMPARE(main.State.CurCopyMoveMode, 0);
+            QCOMPARE(main.StatusPanel[0]->text(), QStringLiteral("Show mode"));
+            QCOMPARE(ReadWith(main.Catalogue().C.Qry2, QStringLiteral("Select TypeConst, ValueInt From Const Where "
+                                                                      "NmConst=\"ShowMode\" or NmConst=\"CopyMoveMode\"")),
+                     (Rows{{"1", "0"}, {"1", "0"}}));
+            main.close();
+        }
+        // A deleted category leaves the tree on its first one; the resource is found.
+        ExecOn(file, {QStringLiteral("Update Const Set ValueInt=1 Where NmConst=\"ShowMode\""),
+                      QStringLiteral("Update Const Set ValueInt=9 Where NmConst=\"LastIdCat\""),
+                      QStringLiteral("Update Const Set ValueInt=2 Where NmConst=\"LastIdRes\"")});
+        AppFixture app(folder, {file});
+        QVERIFY(Start(app));
+        QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
+        TFMain& main = app.Main();
+        QCOMPARE(main.State.CurShowMode, 1);
+        QCOMPARE(main.State.CurCatId, 1);
+        QCOMPARE(main.CategoryTree->IdAt(main.DBTView->currentIndex()), 1);
+        QCOMPARE(main.ResourceGrid->rowCount(), 2);
+        QCOMPARE(main.Catalogue().CurrentResourceId(), 2);
+        QCOMPARE(main.DBGRes->currentIndex().row(), main.ResourceGrid->CurrentRow());
+        main.close();
+    }
+
+    void aFileHoldingNoCatalogueIsNeitherOpenedNorListedNorChanged_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("Just some notes, no catalogue.\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void aFileHoldingNoCatalogueIsNeitherOpenedNorListedNorChanged()
+    {
+        QFETCH(QByteArray, content);
+        TWorkingFolder folder;
+        const QString notes = folder.File(QStringLiteral("notes.rdb"));
+        {
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const auto contentOnDisk = [&notes] {
+            QFile file(notes);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        {
+            AppFixture app(folder, {notes});
+            app.Dialogs.ExpectMessage(CatalogueMessages::OpenFailed);
+            QVERIFY(Start(app));
+            QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
+            QVERIFY(!app.Main().State.DbOpened);
+            QCOMPARE(app.Main().windowTitle(), ProductTitle);
+            app.Main().close();
+        }
+        QCOMPARE(contentOnDisk(), content);
+
+        AppFixture app(folder, {});
+        QVERIFY(Start(app));
+        app.Dialogs.AnswerDialog(QStringLiteral("TFOpenDb"), [notes](QDialog& dialog) {
+            auto& open = static_cast<TFOpenDb&>(dialog);
+            open.ChBoxOpenFromDialog->setChecked(true);
+            open.LblEd->setText(notes);
+            return true;
+        });
+        app.Dialogs.ExpectMessage(CatalogueMessages::OpenFailed);
+        app.Main().Action(QStringLiteral("ActOpenDB"))->trigger();
+        QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
+        QVERIFY(!app.Main().State.DbOpened);
+        QCOMPARE(ListRows(QStringLiteral("Id")), Rows{});
+        QCOMPARE(contentOnDisk(), content);
+        app.Main().close();
+    }
+
+    void commentEditorFollowsTheCurrentResourceAndPostsTyping()
+    {
+        AppFixture app;
+        QVERIFY(Start(app));
+        TFMain& main = app.Main();
+        AnswerNewDatabase(app.Dialogs, app.FolderPath() + QStringLiteral("/c.rdb"), QStringLiteral("C"));
+        main.Action(QStringLiteral("ActNewDB"))->trigger();
+        main.Action(QStringLiteral("ActViewResMode1"))->trigger();
+        QCOMPARE(main.ResourceGrid->rowCount(), 1);
+        QVERIFY(!main.DBRichEdComm->isReadOnly());
+        const QPalette shown = main.DBRichEdComm->palette();
+        QVERIFY(shown.color(QPalette::Text) != shown.color(QPalette::Base));
+
+        TVellTable& resources = main.Catalogue().C.TbRes;
+        QTest::keyClicks(main.DBRichEdComm, QStringLiteral("Say \"hi\""));
+        QCOMPARE(resources.State(), TDataSetState::dsEdit);
+        QFocusEvent leave(QEvent::FocusOut);
+        QApplication::sendEvent(main.DBRichEdComm, &leave);
+        QCOMPARE(resources.State(), TDataSetState::dsBrowse);
+        const Rows stored = ReadWith(main.Catalogue().C.Qry2, QStringLiteral("Select CommRes From Res Where IdRes=1"));
+        QCOMPARE(stored.front().front().trimmed(), QStringLiteral("Say \"hi\""));
+
+        // A category without resources: nothing to show and nothing to type into.
+        ExecStatement(main.Catalogue().C.Qry,
+                      QStringLiteral("Insert Into Cat (IdCat,IdPrCat,NmCat,CommCat) Values (2,0,\"Empty\",\"\")"));
+        QVERIFY(main.Catalogue().LocateCategory(2));
+        QCOMPARE(main.ResourceGrid->rowCount(), 0);
+        QVERIFY(main.DBRichEdComm->isReadOnly());
+        const QPalette hidden = main.DBRichEdComm->palette();
+        QCOMPARE(hidden.color(QPalette::Text), hidden.color(QPalette::Base));
+        QVERIFY(main.DBRichEdComm->toPlainText().isEmpty());
+        QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
+        main.close();
+    }
+
+    void aTreeThatLosesItsLastCategoryTracesTheMissingKey()
+    {
+        AppFixture app;
+        QVERIFY(Start(app));
+        TFMain& main = app.Main();
+        AnswerNewDatabase(app.Dialogs, app.FolderPath() + QStringLiteral("/t.rdb"), QStringLiteral("T"));
+        main.Action(QStringLiteral("ActNewDB"))->trigger();
+        QCOMPARE(main.State.CurCatId, 1);
+        TVellTable& categories = main.Catalogue().C.TbCat;
+        ExecStatement(main.Catalogue().C.Qry, QStringLiteral("Delete From Cat"));
+        categories.Close();
+        QVERIFY(app.Windows->Debug->Lines().isEmpty());
+        categories.Open();
+        QCOMPARE(app.Windows->Debug->Lines(),
+                 QStringList{QStringLiteral("Some problem with DBTView.DBSelected.KeyFieldValue (DBTViewChange)")});
+        QCOMPARE(main.State.CurCatId, 1);
+        QVERIFY2(app.Dialogs.Finished(), qPrintable(app.Dialogs.Report()));
         main.close();
     }
 
