@@ -48,6 +48,7 @@ void TVellDataManager::LoadBlobDirectory()
                            "\" is damaged.");
     blobs_.DataFileBlocks = bdfFile_->GetSize() / blobs_.BlockSize;
     blobsDirty_ = false;
+    blobsRewrite_ = false;
 }
 
 void TVellDataManager::SaveBlobDirectory()
@@ -65,6 +66,7 @@ void TVellDataManager::SaveBlobDirectory()
     bifFile_->SetPosition(0);
     bifFile_->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     blobsDirty_ = false;
+    blobsRewrite_ = false;
 }
 
 void TVellDataManager::CompressBlob(const std::vector<std::uint8_t>& plain, std::vector<std::uint8_t>& stored) const
@@ -142,6 +144,7 @@ void TVellDataManager::DeleteBLOBRecord(std::int32_t recordNo)
         return;
     blobs_.DeleteRecord(recordNo);
     blobsDirty_ = true;
+    blobsRewrite_ = true;
 }
 
 void TVellDataManager::DeleteBLOBValue(std::int32_t fieldNo, std::int32_t recordNo)
@@ -156,6 +159,7 @@ void TVellDataManager::DeleteBLOBValue(std::int32_t fieldNo, std::int32_t record
         return;
     blobs_.ReleaseValue(header);
     blobsDirty_ = true;
+    blobsRewrite_ = true;
 }
 
 void TVellDataManager::zkWriteBLOBValue(const std::vector<std::uint8_t>* stream, std::int32_t fieldNo,
@@ -208,6 +212,7 @@ void TVellDataManager::zkWriteBLOBValue(const std::vector<std::uint8_t>* stream,
     const std::vector<TBlobRun> runs = header.Runs;
     log_->AddBlob(std::move(stored), runs);
     blobsDirty_ = true;
+    blobsRewrite_ = true;
     AutoFlush();
 }
 

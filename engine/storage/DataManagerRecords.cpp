@@ -327,6 +327,7 @@ std::int32_t TVellDataManager::zkDeleteRecord(std::int32_t currentIndex, std::in
     if (HasBlobFields() && blobs_.RecordCount() == header_.RecordCount) {
         blobs_.DeleteRecord(recordNo);
         blobsDirty_ = true;
+        blobsRewrite_ = true;
     }
     const bool maintain = MaintainIndexesNow();
     std::int32_t result = -1;

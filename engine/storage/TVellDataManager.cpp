@@ -363,6 +363,7 @@ void TVellDataManager::ReleaseTableState()
     indexes_.clear();
     blobs_.Clear();
     blobsDirty_ = false;
+    blobsRewrite_ = false;
     indexFileKnown_ = false;
     haveLastChange_ = false;
     burstLength_ = 0;
@@ -414,7 +415,11 @@ int TVellDataManager::OpenTable()
             cipher_ = std::make_unique<platform::ChainedCipher>(password_);
         }
         log_ = std::make_unique<TzkBufferLogArray>(datFile_, bdfFile_, dataOffset_, slotSize_, blobs_.BlockSize);
-        cache_ = std::make_unique<TzkRecordsArray>(*this, recordCountHint_, !cacheEnabled_);
+        // The hint sizes the pages; a stored table larger than the hint
+        // would otherwise be read record by record from the first access.
+        const std::int32_t hint =
+            recordCountHint_ < 0 ? recordCountHint_ : std::max(recordCountHint_, header_.RecordCount);
+        cache_ = std::make_unique<TzkRecordsArray>(*this, hint, !cacheEnabled_);
         LoadIndexes();
         open_ = true;
         if (HasBlobFields() && blobs_.RecordCount() != header_.RecordCount) {
@@ -424,6 +429,7 @@ int TVellDataManager::OpenTable()
             while (blobs_.RecordCount() < header_.RecordCount)
                 blobs_.AddRecord();
             blobsDirty_ = true;
+            blobsRewrite_ = true;
             if (!readOnly_) {
                 RaiseCounter();
                 FlushBuffers();
@@ -448,6 +454,8 @@ void TVellDataManager::CloseTable()
         blobMismatch = HasBlobFields() && blobs_.RecordCount() != header_.RecordCount;
         try {
             FlushBuffers();
+            if (blobsDirty_)
+                SaveBlobDirectory();
             if (!indexFileKnown_ || indexFileCounter_ != header_.ModificationCounter)
                 SaveIndexesToDisk();
             SetTableFileLength();
@@ -468,13 +476,15 @@ void TVellDataManager::FlushBuffers()
     Lock lock(mutex_);
     if (!open_ || readOnly_)
         return;
-    if (StoredModificationCounter() == header_.ModificationCounter && log_->Empty() && !blobsDirty_)
+    if (StoredModificationCounter() == header_.ModificationCounter && log_->Empty() && !blobsRewrite_)
         return;
     SaveTableHeaders();
     SetTableFileLength();
     datFile_->Flush();
     log_->FlushBuffers(header_.RecordCount);
-    if (blobsDirty_)
+    // Records appended without BLOB values need no directory entries on
+    // disk yet: an open fills missing trailing entries with empty ones.
+    if (blobsRewrite_)
         SaveBlobDirectory();
     if (bdfFile_)
         bdfFile_->Flush();
@@ -632,6 +642,8 @@ void TVellDataManager::SaveTable()
     if (!open_)
         throw EEngineError("Error in TVellDataManager.SaveTable - table is not opened.");
     FlushBuffers();
+    if (!readOnly_ && blobsDirty_)
+        SaveBlobDirectory();
     if (!readOnly_ && (!indexFileKnown_ || indexFileCounter_ != header_.ModificationCounter))
         SaveIndexesToDisk();
     if (storeMode_ != fsmMemory)

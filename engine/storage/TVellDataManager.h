@@ -255,6 +255,8 @@ private:
 
     TBlobDirectory blobs_;
     bool blobsDirty_ = false;
+    // The directory changed other than by trailing empty records.
+    bool blobsRewrite_ = false;
 
     // maintenance rule for small tables under bursts
     std::uint64_t lastChangeTick_ = 0;

@@ -203,6 +203,16 @@ void TzkRecordsArray::FallbackCheck()
     for (const TRecordsPage& page : slots_)
         if (page.LockCount > 0)
             return;
+    // A table that outgrew its pages while memory still holds it gets larger
+    // pages; only when memory cannot hold it does caching shrink to single
+    // records, which makes every read a file access.
+    const std::int32_t count = source_.SourceRecordCount();
+    if (hint_ >= 0 && hint_ < count) {
+        hint_ = count;
+        ResetTo(true);
+        if (fullCaching_)
+            return;
+    }
     ResetTo(false);
 }
 
