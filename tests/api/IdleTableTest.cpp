@@ -68,6 +68,50 @@ TEST(IdleTableTest, ChangesSurviveAClosedCursorAndALaggingIndexFile)
                   "Unique index name = \"iN\".");
 }
 
+TEST(IdleTableTest, RecordsAppendedWithoutBlobValuesSurviveALaggingBlobDirectory)
+{
+    TestDatabase db(false);
+    {
+        TVellTable maker;
+        Bind(maker, db, "Notes");
+        maker.FieldDefs().Add("N", TFieldType::ftInteger);
+        maker.FieldDefs().Add("Text", TFieldType::ftMemo);
+        maker.CreateTable();
+    }
+    TVellTable t;
+    Bind(t, db, "Notes");
+    t.Open();
+    t.AppendRecord({TVariant(1), TVariant("first")});
+    t.AppendRecord({TVariant(2)});
+    t.AppendRecord({TVariant(3)});
+    t.Close();
+    // A crash now leaves a directory that lacks the last records.
+    TempDir copy;
+    for (const auto& entry : std::filesystem::directory_iterator(db.dir.Path()))
+        std::filesystem::copy_file(entry.path(), copy.File(entry.path().filename().string()));
+    TVellDatabase other("Other");
+    other.SetDatabaseName(UniqueName("Copy"));
+    other.SetFolderPath(copy.Path());
+    other.SetConnected(true);
+    TVellTable c;
+    c.SetDatabaseName(other.DatabaseName());
+    c.SetTableName("Notes");
+    c.Open();
+    ASSERT_EQ(c.RecordCount(), 3);
+    std::vector<std::string> texts;
+    for (c.First(); !c.Eof(); c.Next())
+        texts.push_back(c.FieldByName("Text").IsNull() ? "-" : c.FieldByName("Text").AsString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "-", "-"}));
+    c.Last();
+    c.Edit();
+    c.FieldByName("Text").SetAsString("third");
+    c.Post();
+    c.Close();
+    c.Open();
+    c.Last();
+    EXPECT_EQ(c.FieldByName("Text").AsString(), "third");
+}
+
 TEST(IdleTableTest, FilesChangedBehindAClosedTableAreNoticed)
 {
     TestDatabase db(false);

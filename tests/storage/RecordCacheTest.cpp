@@ -86,6 +86,31 @@ TEST(RecordCache, The1002ndRecordStartsASecondPageInAFreshSlot)
     EXPECT_EQ(source.loads, 0);  // appended records never come from the source
 }
 
+TEST(RecordCache, ATableOutgrowingItsPagesGetsLargerPagesWhileMemoryHoldsIt)
+{
+    NumberedRecords source;
+    TzkRecordsArray cache(source, 30, false, kPlentyOfMemory);
+    ASSERT_EQ(cache.RecordsPerPage(), 11);  // 50 pages hold 550 records
+    for (std::int32_t r = 0; r < 2000; ++r) {
+        cache.AppendRecord(Slot(r).data());
+        ++source.count;
+    }
+    EXPECT_TRUE(cache.FullCaching());
+    EXPECT_GT(cache.RecordsPerPage() * cache.SlotCount(), 2000);
+    for (std::int32_t r = 0; r < 2000; ++r)
+        ASSERT_EQ(storage_bytes::GetI32(cache.GetRecordPtr(r)), r);
+
+    // Without the memory for it, caching shrinks to single records.
+    NumberedRecords small;
+    TzkRecordsArray tight(small, 30, false, 8 * 3 * 500);
+    for (std::int32_t r = 0; r < 2000; ++r) {
+        tight.AppendRecord(Slot(r).data());
+        ++small.count;
+    }
+    EXPECT_FALSE(tight.FullCaching());
+    EXPECT_EQ(tight.RecordsPerPage(), 1);
+}
+
 TEST(RecordCache, DeletingTheOnlyRecordOfTheLastPageReturnsToThePreviousPage)
 {
     NumberedRecords source;
