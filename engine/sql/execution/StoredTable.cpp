@@ -94,6 +94,24 @@ std::int32_t MatchingIndex(TVellDataManager& table, const std::string& fields, c
     return -1;
 }
 
+// The order as an index description, for comparing records by it.
+TIndexData OrderDescription(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                            const std::string& caseInsFields)
+{
+    const std::vector<std::string> names = SplitFieldList(fields);
+    const std::vector<std::uint8_t> descending = PartFlags(names, descFields);
+    const std::vector<std::uint8_t> caseIns = PartFlags(names, caseInsFields);
+    TIndexData index;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::int32_t fieldNo = table.InternalGetFieldNo(names[k], true);
+        const std::int32_t type = table.FieldTypeOf(fieldNo);
+        index.Fields.push_back(fieldNo);
+        index.Ascending.push_back(descending[k] ? 0 : 1);
+        index.CaseInsensitive.push_back(caseIns[k] && (type == ftString || type == ftWideString) ? 1 : 0);
+    }
+    return index;
+}
+
 std::int32_t OrderIndexPosition(TVellDataManager& table, const std::string& fields, const std::string& descFields,
                                 const std::string& caseInsFields)
 {
@@ -124,6 +142,21 @@ std::string FindStoredOrderIndex(TVellDataManager& table, const std::string& fie
 {
     const std::int32_t found = MatchingIndex(table, fields, descFields, caseInsFields);
     return found < 0 ? std::string() : table.Index(found).Name;
+}
+
+std::vector<std::int32_t> StoredSubsetInOrder(TVellDataManager& table, const std::string& fields,
+                                              const std::string& descFields, const std::string& caseInsFields,
+                                              std::vector<std::int32_t> records)
+{
+    const TIndexData order = OrderDescription(table, fields, descFields, caseInsFields);
+    const std::int32_t parts = order.PartCount();
+    // A record pointer lasts only until the cache loads another page.
+    std::vector<std::uint8_t> first(static_cast<std::size_t>(table.SlotSize()));
+    std::stable_sort(records.begin(), records.end(), [&](std::int32_t a, std::int32_t b) {
+        std::memcpy(first.data(), table.GetRecord(a), first.size());
+        return CompareKeys(table.Layout(), order, first.data(), table.GetRecord(b), parts, false, false) < 0;
+    });
+    return records;
 }
 
 bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const TVellValue& value,

@@ -57,6 +57,12 @@ std::string StoredOrderIndex(TVellDataManager& table, const std::string& fields,
 std::string FindStoredOrderIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
                                  const std::string& caseInsFields);
 
+// The given records (ascending) in the order of the fields, sorted among
+// themselves; records with equal keys keep their ascending order.
+std::vector<std::int32_t> StoredSubsetInOrder(TVellDataManager& table, const std::string& fields,
+                                              const std::string& descFields, const std::string& caseInsFields,
+                                              std::vector<std::int32_t> records);
+
 // The records whose integer column equals a value, read as a range of an
 // ascending index that leads with the column; false when no index fits.
 bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const TVellValue& value,

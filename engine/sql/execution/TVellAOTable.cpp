@@ -10,6 +10,12 @@
 
 namespace filomark {
 
+namespace {
+// Chosen records fewer than a quarter of the table are sorted among
+// themselves instead of through an index made for the order.
+constexpr std::size_t kFewRecordsShare = 4;
+} // namespace
+
 TVellAOTable::TVellAOTable(TVellAOContext context, TVellDataManager& table, const std::string& tableName,
                            const std::string& alias, const std::vector<std::int32_t>* visibleRecords)
     : TVellAO(context), table_(&table), tableName_(tableName), alias_(alias)
@@ -112,6 +118,16 @@ std::vector<std::int32_t> TVellAOTable::Ordered(const std::string& fields, const
         }
         return order;
     }
+    // A few chosen records are sorted among themselves; building an index
+    // would sort the whole table.
+    if (FindStoredOrderIndex(*table_, fields, desc, caseIns).empty()) {
+        std::vector<std::int32_t> chosen;
+        for (std::size_t r = 0; r < keep.size(); ++r)
+            if (keep[r])
+                chosen.push_back(static_cast<std::int32_t>(r));
+        if (chosen.size() * kFewRecordsShare < keep.size())
+            return StoredSubsetInOrder(*table_, fields, desc, caseIns, std::move(chosen));
+    }
     for (std::int32_t r : StoredRecordsInOrder(*table_, fields, desc, caseIns))
         if (r >= 0 && static_cast<std::size_t>(r) < keep.size() && keep[static_cast<std::size_t>(r)])
             order.push_back(r);
@@ -190,7 +206,7 @@ void TVellAOTable::BuildRows()
         RemoveDuplicates(keep);
 
     std::vector<std::int32_t> order = Ordered(orderFields_, descFields_, caseInsFields_, keep);
-    RememberOrderIndex();
+    orderIndex_.clear();
     std::size_t begin = firstRow_ > 1 ? static_cast<std::size_t>(firstRow_ - 1) : 0;
     if (begin > order.size())
         begin = order.size();
@@ -231,10 +247,11 @@ bool TVellAOTable::EqualityCandidates(std::vector<std::int32_t>& records)
     return false;
 }
 
-void TVellAOTable::RememberOrderIndex()
+const std::string& TVellAOTable::OrderIndexName()
 {
-    orderIndex_ = orderFields_.empty() ? std::string()
-                                       : StoredOrderIndex(*table_, orderFields_, descFields_, caseInsFields_);
+    if (orderIndex_.empty() && !orderFields_.empty())
+        orderIndex_ = StoredOrderIndex(*table_, orderFields_, descFields_, caseInsFields_);
+    return orderIndex_;
 }
 
 bool TVellAOTable::RecordPasses(std::int32_t recordNo)
@@ -260,7 +277,7 @@ void TVellAOTable::ApplyOrder()
     for (std::int32_t r : rows_)
         keep[static_cast<std::size_t>(r)] = 1;
     rows_ = Ordered(orderFields_, descFields_, caseInsFields_, keep);
-    RememberOrderIndex();
+    orderIndex_.clear();
     position_ = 0;
 }
 

@@ -36,7 +36,8 @@ public:
 
     void ApplyOrder() override;
     // The index the scan's order was read through (empty without an order).
-    const std::string& OrderIndexName() const { return orderIndex_; }
+    // The index giving the rows' order, made when first asked for.
+    const std::string& OrderIndexName();
 
     // The row filter on one physical record, without building the rows
     // (NULL and False reject; a non-Boolean result raises 47).
@@ -62,7 +63,6 @@ private:
     std::vector<std::int32_t> Ordered(const std::string& fields, const std::string& desc, const std::string& caseIns,
                                       const std::vector<std::uint8_t>& keep);
     void RemoveDuplicates(std::vector<std::uint8_t>& keep);
-    void RememberOrderIndex();
 
     std::unique_ptr<TResultTable> owned_;
     TVellDataManager* table_;
