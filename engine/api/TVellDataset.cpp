@@ -499,7 +499,9 @@ std::int32_t TVellDataset::CurrentRecordNumber()
     TRecordBuffer* buffer = ActiveBuffer();
     if (!buffer || State() == TDataSetState::dsInsert)
         return -1;
-    return RecordOfRowId(BufferOriginalRowId(*buffer));
+    const std::int32_t rowId = BufferOriginalRowId(*buffer);
+    const std::int32_t current = CurrentRecordWithRowId(rowId);
+    return current >= 0 ? current : RecordOfRowId(rowId);
 }
 
 // ------------------------------------------------------------------ bookmarks

@@ -213,6 +213,8 @@ private:
     bool MasterBits(std::vector<bool>& bits);
     void DropDuplicateKeys(std::vector<std::int32_t>& records);
     std::int32_t PositionOfRowId(std::int32_t rowId) const;
+    // The record under the cursor when it has that row identifier, else -1.
+    std::int32_t CurrentRecordWithRowId(std::int32_t rowId);
     // Moves the cursor within a fresh list and remembers the record's row identifier.
     void SetPosition(std::int32_t position);
     std::int32_t RecordOfRowId(std::int32_t rowId);
@@ -232,7 +234,8 @@ private:
 
     // writing (TVellDatasetEditing.cpp)
     void WriteRecord(TRecordBuffer& buffer, bool insert, const std::string& where);
-    void CheckKeys(TRecordBuffer& buffer, bool insert, const std::string& where);
+    // recordNo: the record being changed, -1 for an insert.
+    void CheckKeys(TRecordBuffer& buffer, std::int32_t recordNo, const std::string& where);
     void WritePendingBlobs(std::int32_t recordNo);
     void ClearPendingBlobs();
 

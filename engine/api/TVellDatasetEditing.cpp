@@ -30,12 +30,17 @@ void TVellDataset::InternalCancel()
     ClearPendingBlobs();
 }
 
-void TVellDataset::CheckKeys(TRecordBuffer& buffer, bool insert, const std::string& where)
+void TVellDataset::CheckKeys(TRecordBuffer& buffer, std::int32_t recordNo, const std::string& where)
 {
     TVellDataManager& dm = *dataManager_;
+    const bool insert = recordNo < 0;
     const std::int32_t original = BufferOriginalRowId(buffer);
     for (std::int32_t i = 0; i < dm.IndexCount(); ++i) {
         if (!dm.Index(i).Unique())
+            continue;
+        // A record keeping its key cannot collide with another.
+        if (!insert && CompareKeys(dm.Layout(), dm.Index(i), buffer.data(), dm.GetRecord(recordNo),
+                                   dm.Index(i).PartCount(), true, false) == 0)
             continue;
         if (!dm.Index(i).Built)
             dm.BuildIndex(i);
@@ -62,17 +67,20 @@ void TVellDataset::WriteRecord(TRecordBuffer& buffer, bool insert, const std::st
     TVellDataManager& dm = *dataManager_;
     if (insert && !BufferRowIdAssigned(buffer))
         PutI32(buffer.data() + dm.RowIdOffset(), dm.LastRowId() + 1);
-    CheckKeys(buffer, insert, where);
     std::int32_t recordNo = -1;
     if (insert) {
+        CheckKeys(buffer, -1, where);
         recordNo = dm.RecordCount();
         dm.InsertRecord(buffer.data(), indexNo_);
     } else {
-        recordNo = RecordOfRowId(BufferOriginalRowId(buffer));
+        recordNo = CurrentRecordWithRowId(BufferOriginalRowId(buffer));
+        if (recordNo < 0)
+            recordNo = RecordOfRowId(BufferOriginalRowId(buffer));
         // Another cursor deleted the record meanwhile: writing would
         // overwrite whatever record now has its slot.
         if (recordNo < 0)
             throw EEngineError("Error in " + where + " - the record was deleted by another user.");
+        CheckKeys(buffer, recordNo, where);
         dm.ModifyRecord(buffer.data(), indexNo_, recordNo);
     }
     WritePendingBlobs(recordNo);

@@ -98,9 +98,23 @@ std::int32_t TVellDataset::RecordOfRowId(std::int32_t rowId)
     return storage_bytes::GetI32(dm.GetRecord(recordNo) + dm.RowIdOffset()) == rowId ? recordNo : -1;
 }
 
+std::int32_t TVellDataset::CurrentRecordWithRowId(std::int32_t rowId)
+{
+    if (position_ < 0 || position_ >= static_cast<std::int32_t>(visible_.size()))
+        return -1;
+    const std::int32_t recordNo = visible_[static_cast<std::size_t>(position_)];
+    if (recordNo < 0 || recordNo >= dataManager_->RecordCount())
+        return -1;
+    return storage_bytes::GetI32(dataManager_->GetRecord(recordNo) + dataManager_->RowIdOffset()) == rowId ? recordNo
+                                                                                                          : -1;
+}
+
 std::int32_t TVellDataset::PositionOfRowId(std::int32_t rowId) const
 {
     auto* self = const_cast<TVellDataset*>(this);
+    // Mostly the record is still where the cursor stands.
+    if (self->CurrentRecordWithRowId(rowId) >= 0)
+        return position_;
     const std::int32_t recordNo = self->RecordOfRowId(rowId);
     if (recordNo < 0)
         return -1;

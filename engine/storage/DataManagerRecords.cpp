@@ -193,7 +193,8 @@ void TVellDataManager::AutoFlush()
     log_->FlushBuffers(header_.RecordCount);
     SaveTableHeaders();
     SetTableFileLength();
-    SaveBlobDirectory();
+    if (blobsRewrite_)
+        SaveBlobDirectory();
 }
 
 bool TVellDataManager::MaintainIndexesNow()

@@ -217,33 +217,71 @@ void TVellAOTable::BuildRows()
     position_ = 0;
 }
 
+namespace {
+
+void CollectConjuncts(const TVTblExprNode* node, std::vector<const TVTblExprNode*>& conjuncts)
+{
+    if (node->Operator == opAnd && dynamic_cast<const TVTblExprNodeBoolean*>(node)) {
+        for (const auto& child : node->Children)
+            CollectConjuncts(child.get(), conjuncts);
+        return;
+    }
+    conjuncts.push_back(node);
+}
+
+const TVTblExprNodeConst* IntegerConstant(const TVTblExprNode* node)
+{
+    const auto* constant = dynamic_cast<const TVTblExprNodeConst*>(node);
+    if (!constant || constant->Value.IsNull() || !IsIntegerType(constant->Value.Type()))
+        return nullptr;
+    return constant;
+}
+
+} // namespace
+
 bool TVellAOTable::EqualityCandidates(std::vector<std::int32_t>& records)
 {
-    const TVTblExprNode* root = where_.Root();
     std::vector<const TVTblExprNode*> conjuncts;
-    if (root->Operator == opAnd && dynamic_cast<const TVTblExprNodeBoolean*>(root))
-        for (const auto& child : root->Children)
-            conjuncts.push_back(child.get());
-    else
-        conjuncts.push_back(root);
+    CollectConjuncts(where_.Root(), conjuncts);
     for (const TVTblExprNode* c : conjuncts) {
-        if (c->Operator != opEqual || c->Children.size() != 2 || !dynamic_cast<const TVTblExprNodeComparison*>(c))
-            continue;
-        const auto* field = dynamic_cast<const TVTblExprNodeField*>(c->Child(0));
-        const auto* constant = dynamic_cast<const TVTblExprNodeConst*>(c->Child(1));
-        if (!field || !constant) {
-            field = dynamic_cast<const TVTblExprNodeField*>(c->Child(1));
-            constant = dynamic_cast<const TVTblExprNodeConst*>(c->Child(0));
+        // "field = constant" either way round, or "field IN (constants)".
+        const TVTblExprNodeField* field = nullptr;
+        std::vector<const TVTblExprNodeConst*> values;
+        if (c->Operator == opEqual && c->Children.size() == 2 && dynamic_cast<const TVTblExprNodeComparison*>(c)) {
+            for (int side = 0; side < 2 && !field; ++side) {
+                field = dynamic_cast<const TVTblExprNodeField*>(c->Child(side));
+                const TVTblExprNodeConst* constant = IntegerConstant(c->Child(1 - side));
+                if (!constant)
+                    field = nullptr;
+                else
+                    values = {constant};
+            }
+        } else if (c->Operator == opIn && c->Children.size() >= 2 && dynamic_cast<const TVTblExprNodeBoolean*>(c)) {
+            field = dynamic_cast<const TVTblExprNodeField*>(c->Child(0));
+            for (std::size_t k = 1; k < c->Children.size() && field; ++k) {
+                const TVTblExprNodeConst* constant = IntegerConstant(c->Child(k));
+                if (!constant)
+                    field = nullptr;
+                values.push_back(constant);
+            }
         }
-        if (!field || !constant || constant->Value.IsNull() || !IsIntegerType(constant->Value.Type()))
-            continue;
         int column = -1;
-        if (FindColumns(field->TableName, field->FieldName, column) != 1)
+        if (!field || FindColumns(field->TableName, field->FieldName, column) != 1)
             continue;
         const StoredColumn& stored = layout_.Columns[static_cast<std::size_t>(column)];
-        if (IsIntegerType(stored.Type) && StoredEqualRange(*table_, stored, constant->Value, records))
+        if (!IsIntegerType(stored.Type))
+            continue;
+        std::vector<std::int32_t> found;
+        bool indexed = true;
+        records.clear();
+        for (std::size_t k = 0; k < values.size() && indexed; ++k) {
+            indexed = StoredEqualRange(*table_, stored, values[k]->Value, found);
+            records.insert(records.end(), found.begin(), found.end());
+        }
+        if (indexed)
             return true;
     }
+    records.clear();
     return false;
 }
 
