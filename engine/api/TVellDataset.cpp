@@ -239,6 +239,9 @@ void TVellDataset::LoadIndexDefs()
         return;
     for (std::int32_t i = 0; i < dataManager_->IndexCount(); ++i) {
         const TIndexData& index = dataManager_->Index(i);
+        // Indexes made for ordering results are the engine's own and never stored.
+        if (index.Temporary())
+            continue;
         std::string fields;
         for (const std::string& name : IndexFieldNameList(i))
             fields += (fields.empty() ? "" : ";") + name;

@@ -97,8 +97,8 @@ public:
     // ---- restrictions a query's result carries --------------------------------
     // Records failing it are not visible (the WHERE of a plain table scan).
     std::function<bool(TVellDataset&, std::int32_t recordNo)> WhereConstraint;
-    // Optional: fills a superset of the records passing WhereConstraint (an
-    // index lookup), so that only those are tested; false when it cannot.
+    // Optional: fills a superset of the records passing WhereConstraint,
+    // found cheaply, so that only those are tested; false when it cannot.
     std::function<bool(TVellDataset&, std::vector<std::int32_t>& records)> WhereCandidates;
     int StartRow = 0;         // leading visible rows skipped
     int MaxRowCount = -1;     // -1: no limit

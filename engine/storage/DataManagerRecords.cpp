@@ -326,9 +326,13 @@ std::int32_t TVellDataManager::zkDeleteRecord(std::int32_t currentIndex, std::in
     RaiseCounter();
     const std::int32_t last = header_.RecordCount - 1;
     if (HasBlobFields() && blobs_.RecordCount() == header_.RecordCount) {
+        // Moving a blank last entry onto a blank one only shortens the
+        // directory by a blank entry, which an open drops by itself.
+        const bool blank = blobs_.RecordBlank(recordNo) && blobs_.RecordBlank(last);
         blobs_.DeleteRecord(recordNo);
         blobsDirty_ = true;
-        blobsRewrite_ = true;
+        if (!blank)
+            blobsRewrite_ = true;
     }
     const bool maintain = MaintainIndexesNow();
     std::int32_t result = -1;

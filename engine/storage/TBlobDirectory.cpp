@@ -29,6 +29,17 @@ void TBlobDirectory::ReleaseValue(TBlobHeader& header)
     header.Clear();
 }
 
+bool TBlobDirectory::RecordBlank(std::int32_t record) const
+{
+    const std::size_t first = static_cast<std::size_t>(Map[static_cast<std::size_t>(record)]);
+    for (std::size_t f = 0; f < static_cast<std::size_t>(FieldsPerRecord); ++f) {
+        const TBlobHeader& h = Headers[first + f];
+        if (!h.Runs.empty() || h.StoredSize > 0)
+            return false;
+    }
+    return true;
+}
+
 void TBlobDirectory::DeleteRecord(std::int32_t record)
 {
     for (std::int32_t f = 0; f < FieldsPerRecord; ++f)

@@ -42,6 +42,8 @@ public:
     TBlobHeader& Header(std::int32_t record, std::int32_t blobOrdinal);
 
     void AddRecord();
+    // No field of the record holds a value: its entries are written as zeros.
+    bool RecordBlank(std::int32_t record) const;
     // Releases the values of a record and moves the last record into its place.
     void DeleteRecord(std::int32_t record);
     // Releases the blocks of a value (to the free list) and clears its header.

@@ -1,7 +1,5 @@
 #include "storage/TVellDataManager.h"
 
-#include <algorithm>
-
 #include "errors/Exception.h"
 #include "files/TAbstractFile.h"
 #include "platform/Cipher.h"
@@ -164,11 +162,8 @@ void TVellDataManager::CloseIfIdle()
 
 void TVellDataManager::Park()
 {
-    // Temporary indexes belong to the cursors that made them; a table that
-    // waits looks as a freshly opened one would.
-    indexes_.erase(std::remove_if(indexes_.begin(), indexes_.end(),
-                                  [](const TIndexData& index) { return index.Temporary(); }),
-                   indexes_.end());
+    // Temporary indexes stay: the next statement ordering the same way
+    // finds its index sorted already.
     try {
         FlushBuffers();
     } catch (const std::exception&) {

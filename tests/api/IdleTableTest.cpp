@@ -84,8 +84,13 @@ TEST(IdleTableTest, RecordsAppendedWithoutBlobValuesSurviveALaggingBlobDirectory
     t.AppendRecord({TVariant(1), TVariant("first")});
     t.AppendRecord({TVariant(2)});
     t.AppendRecord({TVariant(3)});
+    t.AppendRecord({TVariant(4)});
+    // The last blank record moves onto a blank one.
+    for (t.First(); !t.Eof() && t.FieldByName("N").AsInteger() != 2; t.Next()) {
+    }
+    t.Delete();
     t.Close();
-    // A crash now leaves a directory that lacks the last records.
+    // A crash now leaves a directory that does not match the records.
     TempDir copy;
     for (const auto& entry : std::filesystem::directory_iterator(db.dir.Path()))
         std::filesystem::copy_file(entry.path(), copy.File(entry.path().filename().string()));
@@ -100,8 +105,9 @@ TEST(IdleTableTest, RecordsAppendedWithoutBlobValuesSurviveALaggingBlobDirectory
     ASSERT_EQ(c.RecordCount(), 3);
     std::vector<std::string> texts;
     for (c.First(); !c.Eof(); c.Next())
-        texts.push_back(c.FieldByName("Text").IsNull() ? "-" : c.FieldByName("Text").AsString());
-    EXPECT_EQ(texts, (std::vector<std::string>{"first", "-", "-"}));
+        texts.push_back(std::to_string(c.FieldByName("N").AsInteger()) + ":" +
+                        (c.FieldByName("Text").IsNull() ? "-" : c.FieldByName("Text").AsString()));
+    EXPECT_EQ(texts, (std::vector<std::string>{"1:first", "3:-", "4:-"}));
     c.Last();
     c.Edit();
     c.FieldByName("Text").SetAsString("third");

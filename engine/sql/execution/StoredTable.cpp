@@ -191,6 +191,26 @@ bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const
     return true;
 }
 
+void StoredEqualScan(TVellDataManager& table, const StoredColumn& column, const std::vector<TVellValue>& values,
+                     std::vector<std::int32_t>& records)
+{
+    records.clear();
+    const StoredLayout layout = DescribeStoredTable(table);
+    const std::int32_t count = table.RecordCount();
+    TVellValue cell;
+    for (std::int32_t r = 0; r < count; ++r) {
+        const std::uint8_t* record = table.GetRecord(r);
+        if (layout.IsNull(record, column))
+            continue;
+        cell.SetRaw(column.Type, record + column.Offset, column.Size);
+        for (const TVellValue& value : values)
+            if (TVellValue::Compare(cell, value) == crEqual) {
+                records.push_back(r);
+                break;
+            }
+    }
+}
+
 // ---- result tables ----------------------------------------------------------
 
 class TResultTable::Client : public IDataManagerClient {

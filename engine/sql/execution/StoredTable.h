@@ -67,6 +67,10 @@ std::vector<std::int32_t> StoredSubsetInOrder(TVellDataManager& table, const std
 // ascending index that leads with the column; false when no index fits.
 bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const TVellValue& value,
                       std::vector<std::int32_t>& records);
+// The same records without an index: every record's stored value is compared
+// directly, far cheaper than evaluating a whole condition on it.
+void StoredEqualScan(TVellDataManager& table, const StoredColumn& column, const std::vector<TVellValue>& values,
+                     std::vector<std::int32_t>& records);
 
 // A temporary in-memory table "@TABLEn" that receives the rows of a
 // materialised operator. Its data manager comes from the table provider, so a

@@ -243,6 +243,11 @@ bool TVellAOTable::EqualityCandidates(std::vector<std::int32_t>& records)
 {
     std::vector<const TVTblExprNode*> conjuncts;
     CollectConjuncts(where_.Root(), conjuncts);
+    // Without an index for any of them, the first such conjunct is checked
+    // on the stored values directly.
+    bool scanned = false;
+    const StoredColumn* scanColumn = nullptr;
+    std::vector<TVellValue> scanValues;
     for (const TVTblExprNode* c : conjuncts) {
         // "field = constant" either way round, or "field IN (constants)".
         const TVTblExprNodeField* field = nullptr;
@@ -280,9 +285,18 @@ bool TVellAOTable::EqualityCandidates(std::vector<std::int32_t>& records)
         }
         if (indexed)
             return true;
+        if (!scanned) {
+            scanned = true;
+            scanColumn = &stored;
+            for (const TVTblExprNodeConst* v : values)
+                scanValues.push_back(v->Value);
+        }
     }
     records.clear();
-    return false;
+    if (!scanned)
+        return false;
+    StoredEqualScan(*table_, *scanColumn, scanValues, records);
+    return true;
 }
 
 const std::string& TVellAOTable::OrderIndexName()

@@ -43,7 +43,8 @@ public:
     // (NULL and False reject; a non-Boolean result raises 47).
     bool RecordPasses(std::int32_t recordNo);
     // The only records that can pass a row filter holding "integer field =
-    // constant", found through an index; false when no such conjunct fits one.
+    // constant" or "integer field IN (constants)", found through an index or
+    // else by comparing stored values; false when no conjunct has that form.
     bool EqualityCandidates(std::vector<std::int32_t>& records);
     // Column reads then go to this physical record (-1: back to the rows).
     void PinRecord(std::int32_t recordNo) { pinned_ = recordNo; }

@@ -42,8 +42,8 @@ public:
     // The root's WHERE on a physical record of the stored table (true without WHERE).
     // NULL and False reject; a non-Boolean result raises code 47.
     bool RecordPasses(std::int32_t recordNo);
-    // The records that may pass the root's WHERE, narrowed through an index;
-    // false when no index narrows them.
+    // The records that may pass the root's WHERE, narrowed without evaluating
+    // it; false when nothing narrows them.
     bool WhereCandidates(std::vector<std::int32_t>& records);
     // Expressions bound to RecordSource() read the record last given to SetRecord (used by
     // UPDATE to evaluate its assignments against the row being updated).
