@@ -228,6 +228,12 @@ void TVellDataset::BuildList()
     const std::int32_t rememberedRowId = remembered ? *cursorRowId_ : 0;
     visible_.clear();
 
+    if (MaxRowCount == 0) {
+        counterSeen_ = dm.ModificationCounter();
+        listValid_ = true;
+        position_ = -1;
+        return;
+    }
     bool restricted = false;
     const std::vector<bool> bits = RestrictionBits(restricted);
     if (indexNo_ >= dm.IndexCount())

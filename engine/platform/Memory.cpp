@@ -1,8 +1,11 @@
 #include "platform/Memory.h"
 
+#include "platform/Clock.h"
+
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -25,9 +28,7 @@ std::uint64_t MemAvailableFromProc()
     return 0;
 }
 
-} // namespace
-
-std::uint64_t AvailablePhysicalMemory()
+std::uint64_t ReadAvailablePhysicalMemory()
 {
     if (const std::uint64_t available = MemAvailableFromProc())
         return available;
@@ -36,6 +37,28 @@ std::uint64_t AvailablePhysicalMemory()
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+} // namespace
+
+std::uint64_t AvailablePhysicalMemory()
+{
+    // Every table and query result that opens asks; reading the kernel's
+    // figures cost more than the rest of opening a loaded table, and the
+    // figure a second old serves as well.
+    constexpr std::uint64_t kRefreshMs = 1000;
+    static std::mutex lock;
+    static std::uint64_t value = 0;
+    static std::uint64_t readAt = 0;
+    static bool known = false;
+    const std::lock_guard<std::mutex> guard(lock);
+    const std::uint64_t now = TickCount();
+    if (!known || now - readAt >= kRefreshMs) {
+        value = ReadAvailablePhysicalMemory();
+        readAt = now;
+        known = true;
+    }
+    return value;
 }
 
 } // namespace filomark::platform

@@ -66,6 +66,9 @@ TVellDataManager& TComponentTableProvider::OpenScanTable(const TVellTableRef& re
 {
     auto table = std::make_unique<TVellTable>(context_.ComponentName());
     PrepareScanTable(*table, ref);
+    // The operators read the data manager; the cursor's own list of records
+    // would be built for nothing.
+    table->MaxRowCount = 0;
     try {
         table->Open();
     } catch (const Exception&) {
