@@ -63,6 +63,8 @@ void OpenTarget(TStatementContext& context, TVellTable& table, const TVellSQLIns
     context.PrepareTable(table, statement.TableName, statement.Password,
                          statement.InMemory || context.QueryInMemory());
     table.CacheEnabled = false;
+    // Rows are only added: the cursor needs no list of the table's records.
+    table.MaxRowCount = 0;
     table.Open();
 }
 

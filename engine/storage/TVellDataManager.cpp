@@ -92,6 +92,14 @@ int TVellDataManager::ConnectDataset(IDataManagerClient* client)
             clients_.push_back(client);
             if (!client->ClientReadOnly() && readOnly_ && !readOnlyFiles_)
                 readOnly_ = false;
+            // A table first opened by a cursor without caching (an insert)
+            // caches for the cursors that follow; the flush at parking left
+            // nothing in the log that the new cache could miss.
+            if (client->ClientCacheEnabled() && !cacheEnabled_) {
+                cacheEnabled_ = true;
+                recordCountHint_ = client->ClientRecordCountHint();
+                MakeRecordCache();
+            }
             if (readOnlyFiles_)
                 client->ClientMakeReadOnly();
             return kOpenOk;
@@ -151,6 +159,15 @@ bool TVellDataManager::DisconnectDataset(IDataManagerClient* client)
     else
         CloseTable();
     return true;
+}
+
+void TVellDataManager::MakeRecordCache()
+{
+    // The hint sizes the pages; a stored table larger than the hint would
+    // otherwise be read record by record from the first access.
+    const std::int32_t hint =
+        recordCountHint_ < 0 ? recordCountHint_ : std::max(recordCountHint_, header_.RecordCount);
+    cache_ = std::make_unique<TzkRecordsArray>(*this, hint, !cacheEnabled_);
 }
 
 void TVellDataManager::CloseIfIdle()
@@ -410,11 +427,7 @@ int TVellDataManager::OpenTable()
             cipher_ = std::make_unique<platform::ChainedCipher>(password_);
         }
         log_ = std::make_unique<TzkBufferLogArray>(datFile_, bdfFile_, dataOffset_, slotSize_, blobs_.BlockSize);
-        // The hint sizes the pages; a stored table larger than the hint
-        // would otherwise be read record by record from the first access.
-        const std::int32_t hint =
-            recordCountHint_ < 0 ? recordCountHint_ : std::max(recordCountHint_, header_.RecordCount);
-        cache_ = std::make_unique<TzkRecordsArray>(*this, hint, !cacheEnabled_);
+        MakeRecordCache();
         LoadIndexes();
         open_ = true;
         if (HasBlobFields() && blobs_.RecordCount() != header_.RecordCount) {
@@ -445,7 +458,7 @@ void TVellDataManager::CloseTable()
     if (!open_)
         return;
     bool blobMismatch = false;
-    if (!readOnly_) {
+    if (!readOnly_ && !discardOnClose_) {
         blobMismatch = HasBlobFields() && blobs_.RecordCount() != header_.RecordCount;
         try {
             FlushBuffers();

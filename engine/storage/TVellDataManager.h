@@ -69,6 +69,8 @@ public:
     void SetRecordCountHint(std::int32_t hint) { recordCountHint_ = hint; }
     void SetCacheEnabled(bool value) { cacheEnabled_ = value; }
     void SetAutoFlush(bool value) { autoFlush_ = value; }
+    // A table about to be deleted: closing writes nothing.
+    void SetDiscardOnClose(bool value) { discardOnClose_ = value; }
     // Receives the close-time flush failure, which does not stop the close.
     void SetCloseErrorHandler(std::function<void(const std::string&)> handler) { closeErrorHandler_ = std::move(handler); }
     const std::string& LastCloseError() const { return lastCloseError_; }
@@ -160,6 +162,7 @@ private:
     // Idle tables: what a returning cursor must match to reuse the open table,
     // and what a table keeps while it waits.
     bool IdleStateFits(IDataManagerClient* client);
+    void MakeRecordCache();
     void Park();
     using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -222,6 +225,7 @@ private:
 
     bool open_ = false;
     bool keepOpenWhenIdle_ = false;
+    bool discardOnClose_ = false;
     bool readOnly_ = false;
     bool readOnlyFiles_ = false;
     TFileStoreMode storeMode_ = fsmDefault;

@@ -267,6 +267,10 @@ TResultTable::TResultTable(ITableProvider& tables, const std::vector<ColumnDef>&
 TResultTable::~TResultTable()
 {
     try {
+        // Nothing of a result outlives its last reader: closing need not
+        // write it out then.
+        if (manager_->ClientCount() == 1)
+            manager_->SetDiscardOnClose(true);
         if (manager_->DisconnectDataset(client_.get()))
             manager_->DeleteTable();
     } catch (...) {
