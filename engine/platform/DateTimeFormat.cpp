@@ -3,6 +3,8 @@
 #include "platform/Calendar.h"
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 namespace filomark::platform {
 
@@ -60,9 +62,21 @@ std::size_t AmPmWordLength(std::string_view pattern, std::size_t pos)
 
 std::string Digits(int value, int width)
 {
+    // Dates are formatted for every row a grid or a query shows.
+    if (value < 0) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+        return buffer;
+    }
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    return buffer;
+    int at = 16;
+    do {
+        buffer[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && at > 0);
+    while (16 - at < width && at > 0)
+        buffer[--at] = '0';
+    return std::string(buffer + at, static_cast<std::size_t>(16 - at));
 }
 
 struct Moment {
@@ -82,6 +96,22 @@ Moment Decompose(double calendar)
     return m;
 }
 
+// The same few patterns are formatted again and again; their tokens are
+// kept (elements of the map stay where they are while others are added).
+const std::vector<PatternToken>& Tokens(std::string_view pattern, std::vector<PatternToken>& scratch)
+{
+    constexpr std::size_t kKeptPatterns = 64;
+    thread_local std::unordered_map<std::string, std::vector<PatternToken>> known;
+    const std::string key(pattern);
+    const auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
+    if (known.size() < kKeptPatterns)
+        return known.emplace(key, TokenizePattern(pattern)).first->second;
+    scratch = TokenizePattern(pattern);
+    return scratch;
+}
+
 class Formatter {
 public:
     Formatter(const FormatSettings& settings, const Moment& moment)
@@ -93,7 +123,8 @@ public:
     // that names itself cannot recurse without end.
     void Append(std::string_view pattern, int depth)
     {
-        const std::vector<PatternToken> tokens = TokenizePattern(pattern);
+        std::vector<PatternToken> scratch;
+        const std::vector<PatternToken>& tokens = Tokens(pattern, scratch);
         bool twelveHour = false;
         for (const PatternToken& token : tokens)
             twelveHour = twelveHour || token.Letter == 'A';
