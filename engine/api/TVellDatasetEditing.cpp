@@ -81,7 +81,7 @@ void TVellDataset::WriteRecord(TRecordBuffer& buffer, bool insert, const std::st
         if (recordNo < 0)
             throw EEngineError("Error in " + where + " - the record was deleted by another user.");
         CheckKeys(buffer, recordNo, where);
-        dm.ModifyRecord(buffer.data(), indexNo_, recordNo);
+        dm.ModifyRecord(buffer.data(), indexNo_, recordNo, false);
     }
     WritePendingBlobs(recordNo);
     EnsureList();

@@ -47,13 +47,18 @@ void OpenRowCursor(TCursorResult& select, TVellTable& cursor)
     cursor.RefreshVisibleRecords();
 }
 
-void UpdateRow(TStatementContext& context, TVellSQLUpdate& statement, TVellTable& cursor, TAffectedRows& affected)
+// fields: the target field of each assignment, found on first use.
+void UpdateRow(TStatementContext& context, TVellSQLUpdate& statement, TVellTable& cursor, TAffectedRows& affected,
+               std::vector<TField*>& fields)
 {
     cursor.Edit();
     try {
-        for (TVellAssignment& assignment : statement.Assignments) {
+        for (std::size_t a = 0; a < statement.Assignments.size(); ++a) {
+            TVellAssignment& assignment = statement.Assignments[a];
             const TVellValue value = assignment.Expression.Evaluate();
-            TField& field = FieldForColumn(cursor, assignment.Column);
+            if (!fields[a])
+                fields[a] = &FieldForColumn(cursor, assignment.Column);
+            TField& field = *fields[a];
             const TVellValue converted = ConvertForField(value, field);
             if (field.DataType() == TFieldType::ftAutoInc && !converted.IsNull()) {
                 const auto rowId = static_cast<std::int32_t>(converted.IntegerData());
@@ -92,9 +97,10 @@ void RunUpdate(TStatementContext& context, TVellSQLUpdate& statement)
         assignment.Expression.Bind(select.Plan().RecordSource());
         assignment.Expression.SetServices(&context);
     }
+    std::vector<TField*> fields(statement.Assignments.size(), nullptr);
     for (cursor.First(); !cursor.Eof(); cursor.Next()) {
         select.Plan().SetRecord(cursor.CurrentRecordNumber());
-        UpdateRow(context, statement, cursor, affected);
+        UpdateRow(context, statement, cursor, affected, fields);
         ++affected.Count;
     }
     cursor.Close();

@@ -259,7 +259,7 @@ std::int32_t TVellDataManager::InsertRecord(const std::uint8_t* image, std::int3
 }
 
 std::int32_t TVellDataManager::ModifyRecord(const std::uint8_t* image, std::int32_t currentIndex,
-                                            std::int32_t recordNo)
+                                            std::int32_t recordNo, bool wantPosition)
 {
     Lock lock(mutex_);
     RequireWritable("ModifyRecord");
@@ -285,7 +285,7 @@ std::int32_t TVellDataManager::ModifyRecord(const std::uint8_t* image, std::int3
             }
             const std::uint8_t* old = cache_->GetRecordPtr(recordNo);
             if (CompareKeys(layout_, index, fresh.data(), old, index.PartCount(), false, false) == 0) {
-                if (i == currentIndex)
+                if (i == currentIndex && wantPosition)
                     result = PositionOf(index, recordNo);
                 continue;
             }
@@ -311,7 +311,7 @@ std::int32_t TVellDataManager::ModifyRecord(const std::uint8_t* image, std::int3
         throw;
     }
     cache_->UnlockRecordPage(recordNo);
-    if (currentIndex >= 0 && currentIndex < IndexCount() && result < 0)
+    if (wantPosition && currentIndex >= 0 && currentIndex < IndexCount() && result < 0)
         result = FindRecordPosition(currentIndex, recordNo);
     AutoFlush();
     return result;

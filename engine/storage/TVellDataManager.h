@@ -122,7 +122,10 @@ public:
     void ReadRecord(std::int32_t recordNo, std::uint8_t* target);
     // Each returns the record's position in currentIndex (-1 without one).
     std::int32_t InsertRecord(const std::uint8_t* image, std::int32_t currentIndex);
-    std::int32_t ModifyRecord(const std::uint8_t* image, std::int32_t currentIndex, std::int32_t recordNo);
+    // wantPosition false: the caller ignores the returned position, which
+    // then is not searched for (-1).
+    std::int32_t ModifyRecord(const std::uint8_t* image, std::int32_t currentIndex, std::int32_t recordNo,
+                              bool wantPosition = true);
     std::int32_t zkDeleteRecord(std::int32_t currentIndex, std::int32_t recordNo);
 
     // ---- indexes ---------------------------------------------------------
