@@ -57,9 +57,9 @@ TEST(ScriptSplitterTest, StatementsKeepTheirLineAndColumn)
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[1].Line, 2);
     EXPECT_EQ(items[2].Line, 3);
-    EXPECT_EQ(items[2].Text, "\n\n  \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(items[2].Text, "  \xC3\xA9t\xC3\xA9");
     // Column 8 of line 3 counts each two-byte letter once.
-    EXPECT_EQ(items[3].Text, "\n\n       select 3");
+    EXPECT_EQ(items[3].Text, "       select 3");
 }
 
 TEST(ScriptSplitterTest, SqlOfScriptBlanksDotCommandsInPlace)

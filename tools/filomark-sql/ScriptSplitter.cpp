@@ -69,9 +69,11 @@ int LineAt(std::string_view text, std::size_t position, int& countedLine, std::s
     return countedLine;
 }
 
-// Line breaks and blanks that put a statement's first character where it
-// stands in the script.
-std::string Placement(std::string_view text, std::size_t start, int line)
+// Blanks that put a statement's first character in its column. No line
+// breaks: a script of many lines would hold the square of its length, and
+// the whole script is parsed with its own line numbers before anything runs,
+// so a statement's own parse raises nothing that names a line.
+std::string Placement(std::string_view text, std::size_t start)
 {
     std::size_t lineStart = text.rfind('\n', start == 0 ? 0 : start - 1);
     lineStart = lineStart == std::string_view::npos || start == 0 ? 0 : lineStart + 1;
@@ -79,7 +81,7 @@ std::string Placement(std::string_view text, std::size_t start, int line)
     for (std::size_t k = lineStart; k < start; ++k)
         if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80 && text[k] != '\r')
             ++columns;
-    return std::string(static_cast<std::size_t>(line - 1), '\n') + std::string(columns, ' ');
+    return std::string(columns, ' ');
 }
 
 // A dot command stands at the start of a line: blanks, then '.'.
@@ -136,7 +138,7 @@ std::vector<ScriptItem> SplitScript(std::string_view text)
         [&](std::size_t from, std::size_t to) {
             ScriptItem item;
             item.Line = LineAt(text, from, line, countedTo);
-            item.Text = Placement(text, from, item.Line) + std::string(text.substr(from, to - from));
+            item.Text = Placement(text, from) + std::string(text.substr(from, to - from));
             items.push_back(std::move(item));
         },
         [&](std::size_t from, std::size_t to) {

@@ -10,8 +10,8 @@ namespace filomark::shell {
 struct ScriptItem {
     enum class Kind { Sql, DotCommand };
     Kind ItemKind = Kind::Sql;
-    // An SQL statement without its ';', preceded by line breaks and blanks so
-    // that the engine's line and column numbers still point into the script.
+    // An SQL statement without its ';', preceded by blanks that keep its
+    // column.
     // A dot command: its line without the line break.
     std::string Text;
     int Line = 1;  // 1-based line where the item starts
