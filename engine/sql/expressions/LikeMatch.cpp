@@ -36,6 +36,14 @@ bool Match(std::basic_string_view<Char> t, std::basic_string_view<Char> p)
 
 bool LikeMatch(std::string_view text, std::string_view pattern)
 {
+    // An ASCII pattern without '_' matches bytes exactly as it matches
+    // characters: its letters never meet the inside of a multi-byte
+    // character, and '%' takes any run either way. Searches mostly look so.
+    bool bytewise = true;
+    for (const char c : pattern)
+        bytewise = bytewise && static_cast<unsigned char>(c) < 0x80 && c != '_';
+    if (bytewise)
+        return Match<char>(text, pattern);
     std::u32string t = DecodeUtf8(text);
     std::u32string p = DecodeUtf8(pattern);
     return Match<char32_t>(t, p);

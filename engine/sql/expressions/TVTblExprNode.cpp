@@ -519,10 +519,30 @@ void TVTblExprNodeBoolean::EvaluateBetween()
     Value.SetBoolean(Operator == opBetween ? result : !result);
 }
 
+namespace {
+
+// The value as narrow text without copying when it already is; NULL reads as
+// empty text.
+std::string_view NarrowText(const TVellValue& value, std::string& converted)
+{
+    if (value.IsNull())
+        return {};
+    if (value.Type() == ftString)
+        return value.StringData();
+    TVellValue copy(value);
+    copy.ConvertTo(ftString);
+    converted = std::string(copy.StringData());
+    return converted;
+}
+
+} // namespace
+
 void TVTblExprNodeBoolean::EvaluateLike()
 {
-    TVellValue text = Child(0)->Evaluate();
-    TVellValue pattern = Child(1)->Evaluate();
+    // Every row of a searched table passes here: the narrow case reads the
+    // values in place.
+    const TVellValue& text = Child(0)->Evaluate();
+    const TVellValue& pattern = Child(1)->Evaluate();
     // An untyped NULL (the NULL keyword) takes part as an empty string.
     std::uint8_t textType = text.Type() == 0 ? std::uint8_t{ftString} : text.Type();
     std::uint8_t patternType = pattern.Type() == 0 ? std::uint8_t{ftString} : pattern.Type();
@@ -531,14 +551,20 @@ void TVTblExprNodeBoolean::EvaluateLike()
         throw VTblException(2114, {}, {std::string("LIKE")});
     bool match;
     if (type == ftString) {
-        std::string t, p;
-        if (!text.IsNull()) { text.ConvertTo(ftString); t = std::string(text.StringData()); }
-        if (!pattern.IsNull()) { pattern.ConvertTo(ftString); p = std::string(pattern.StringData()); }
-        match = LikeMatch(t, p);
+        std::string textBuffer, patternBuffer;
+        match = LikeMatch(NarrowText(text, textBuffer), NarrowText(pattern, patternBuffer));
     } else {
         std::u16string t, p;
-        if (!text.IsNull()) { text.ConvertTo(ftWideString); t = text.WideData(); }
-        if (!pattern.IsNull()) { pattern.ConvertTo(ftWideString); p = pattern.WideData(); }
+        if (!text.IsNull()) {
+            TVellValue copy(text);
+            copy.ConvertTo(ftWideString);
+            t = copy.WideData();
+        }
+        if (!pattern.IsNull()) {
+            TVellValue copy(pattern);
+            copy.ConvertTo(ftWideString);
+            p = copy.WideData();
+        }
         match = LikeMatchWide(t, p);
     }
     Value.SetBoolean(Operator == opLike ? match : !match);

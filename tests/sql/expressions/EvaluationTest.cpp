@@ -179,6 +179,13 @@ TEST_F(EvaluationTest, ConditionsAndTheirNullRules)
         {"NULL Like '%'", "Boolean:true"},
         {"NULL Like 'a%'", "Boolean:false"},
         {"'a\xC3\xA9" "c' Like 'a_c'", "Boolean:true"},
+        // Plain ASCII patterns are matched on bytes; text around them may be any UTF-8.
+        {"'Z\xC3\xBCrich caf\xC3\xA9' Like '%ich caf%'", "Boolean:true"},
+        {"'Z\xC3\xBCrich caf\xC3\xA9' Like 'Z%h c%'", "Boolean:true"},
+        {"'Z\xC3\xBCrich caf\xC3\xA9' Like '%\xC3\xBC%'", "Boolean:true"},
+        {"'Z\xC3\xBCrich caf\xC3\xA9' Like 'Z_rich%'", "Boolean:true"},
+        {"'Z\xC3\xBCrich caf\xC3\xA9' Like 'Zu%'", "Boolean:false"},
+        {"'Z\xC3\xBCrich caf\xC3\xA9' Like '%caf'", "Boolean:false"},
         {"IdRes Like 5 || ''", "Boolean:true"},
         {"'10' > 9", "Boolean:false"},
         {"'10' < 9", "Boolean:true"},
