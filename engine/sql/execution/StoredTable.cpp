@@ -4,6 +4,7 @@
 
 #include "errors/Exception.h"
 #include "sql/execution/ITableProvider.h"
+#include "sql/values/DataTypes.h"
 #include "sql/values/TVellValue.h"
 #include "storage/IDataManagerClient.h"
 #include "storage/TTableFileAccess.h"
@@ -197,12 +198,25 @@ void StoredEqualScan(TVellDataManager& table, const StoredColumn& column, const 
     records.clear();
     const StoredLayout layout = DescribeStoredTable(table);
     const std::int32_t count = table.RecordCount();
+    // Integers on both sides compare as numbers, without the general rules.
+    const bool integers = IsIntegerType(column.Type) &&
+                          std::all_of(values.begin(), values.end(),
+                                      [](const TVellValue& v) { return !v.IsNull() && IsIntegerType(v.Type()); });
+    std::vector<std::int64_t> wanted;
+    if (integers)
+        for (const TVellValue& value : values)
+            wanted.push_back(value.IntegerData());
     TVellValue cell;
     for (std::int32_t r = 0; r < count; ++r) {
         const std::uint8_t* record = table.GetRecord(r);
         if (layout.IsNull(record, column))
             continue;
         cell.SetRaw(column.Type, record + column.Offset, column.Size);
+        if (integers) {
+            if (std::find(wanted.begin(), wanted.end(), cell.IntegerData()) != wanted.end())
+                records.push_back(r);
+            continue;
+        }
         for (const TVellValue& value : values)
             if (TVellValue::Compare(cell, value) == crEqual) {
                 records.push_back(r);
