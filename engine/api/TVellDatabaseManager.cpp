@@ -14,10 +14,13 @@ namespace filomark {
 
 namespace {
 
+// The process-wide lists are never destroyed: components with static
+// storage may disconnect during the program's exit, after any list object
+// would have gone.
 std::vector<std::unique_ptr<TVellDatabaseManager>>& Managers()
 {
-    static std::vector<std::unique_ptr<TVellDatabaseManager>> managers;
-    return managers;
+    static auto* managers = new std::vector<std::unique_ptr<TVellDatabaseManager>>();
+    return *managers;
 }
 
 struct DataManagerEntry {
@@ -25,10 +28,40 @@ struct DataManagerEntry {
     TVellDatabaseManager* owner;
 };
 
+std::vector<DataManagerEntry>& DataManagers();
+
+// At the program's exit, tables waiting without cursors are closed, which
+// writes their index files.
+class TIdleTablesAtExit {
+public:
+    // What closing needs is made first, so that it outlives this object.
+    TIdleTablesAtExit()
+    {
+        DataManagerLock();
+        TPFSManager::Instance();
+    }
+    ~TIdleTablesAtExit()
+    {
+        std::vector<std::unique_ptr<TVellDataManager>> doomed;
+        {
+            EngineGuard guard(DataManagerLock());
+            auto& list = DataManagers();
+            for (auto it = list.begin(); it != list.end();)
+                if (it->dataManager->Idle()) {
+                    doomed.push_back(std::move(it->dataManager));
+                    it = list.erase(it);
+                } else {
+                    ++it;
+                }
+        }
+    }
+};
+
 std::vector<DataManagerEntry>& DataManagers()
 {
-    static std::vector<DataManagerEntry> list;
-    return list;
+    static auto* list = new std::vector<DataManagerEntry>();
+    static const TIdleTablesAtExit closer;
+    return *list;
 }
 
 bool IsMemoryName(const std::string& name) { return SameName(name, "MEMORY"); }
