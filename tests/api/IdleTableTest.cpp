@@ -38,6 +38,26 @@ std::vector<int> InIndexOrder(TVellTable& t)
     return values;
 }
 
+// The table files as a crash would leave them while the tables wait: a copy
+// of the folder under a database of its own.
+struct CrashCopy {
+    explicit CrashCopy(const TestDatabase& db)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(db.dir.Path()))
+            std::filesystem::copy_file(entry.path(), dir.File(entry.path().filename().string()));
+        database.SetDatabaseName(UniqueName("Copy"));
+        database.SetFolderPath(dir.Path());
+        database.SetConnected(true);
+    }
+    void Bind(TVellTable& table, const std::string& tableName) const
+    {
+        table.SetDatabaseName(database.DatabaseName());
+        table.SetTableName(tableName);
+    }
+    TempDir dir;
+    TVellDatabase database{"Copy"};
+};
+
 TEST(IdleTableTest, ChangesSurviveAClosedCursorAndALaggingIndexFile)
 {
     TestDatabase db(false);
@@ -49,18 +69,11 @@ TEST(IdleTableTest, ChangesSurviveAClosedCursorAndALaggingIndexFile)
         Bind(t, db, "Numbers");
         EXPECT_EQ(InIndexOrder(t), (std::vector<int>{1, 2, 3, 4, 5}));
     }
-    // The files as a crash would leave them: the data written, the index
-    // file of an earlier state. Another database on a copy must rebuild.
-    TempDir copy;
-    for (const auto& entry : std::filesystem::directory_iterator(db.dir.Path()))
-        std::filesystem::copy_file(entry.path(), copy.File(entry.path().filename().string()));
-    TVellDatabase other("Other");
-    other.SetDatabaseName(UniqueName("Copy"));
-    other.SetFolderPath(copy.Path());
-    other.SetConnected(true);
+    // The data is written, the index file is of an earlier state: the copy
+    // must rebuild it.
+    const CrashCopy copy(db);
     TVellTable t;
-    t.SetDatabaseName(other.DatabaseName());
-    t.SetTableName("Numbers");
+    copy.Bind(t, "Numbers");
     EXPECT_EQ(InIndexOrder(t), (std::vector<int>{1, 2, 3, 4, 5}));
     t.Open();
     ExpectMessage([&] { t.AppendRecord({TVariant(3)}); },
@@ -91,16 +104,9 @@ TEST(IdleTableTest, RecordsAppendedWithoutBlobValuesSurviveALaggingBlobDirectory
     t.Delete();
     t.Close();
     // A crash now leaves a directory that does not match the records.
-    TempDir copy;
-    for (const auto& entry : std::filesystem::directory_iterator(db.dir.Path()))
-        std::filesystem::copy_file(entry.path(), copy.File(entry.path().filename().string()));
-    TVellDatabase other("Other");
-    other.SetDatabaseName(UniqueName("Copy"));
-    other.SetFolderPath(copy.Path());
-    other.SetConnected(true);
+    const CrashCopy copy(db);
     TVellTable c;
-    c.SetDatabaseName(other.DatabaseName());
-    c.SetTableName("Notes");
+    copy.Bind(c, "Notes");
     c.Open();
     ASSERT_EQ(c.RecordCount(), 3);
     std::vector<std::string> texts;
