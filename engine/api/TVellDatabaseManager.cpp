@@ -30,6 +30,24 @@ struct DataManagerEntry {
 
 std::vector<DataManagerEntry>& DataManagers();
 
+// Takes the data managers that match out of the list. The caller lets them
+// go after the list lock is released: closing writes index files.
+template <typename Match>
+std::vector<std::unique_ptr<TVellDataManager>> TakeDataManagers(Match match)
+{
+    std::vector<std::unique_ptr<TVellDataManager>> taken;
+    EngineGuard guard(DataManagerLock());
+    auto& list = DataManagers();
+    for (auto it = list.begin(); it != list.end();)
+        if (match(*it)) {
+            taken.push_back(std::move(it->dataManager));
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    return taken;
+}
+
 // At the program's exit, tables waiting without cursors are closed, which
 // writes their index files.
 class TIdleTablesAtExit {
@@ -42,18 +60,7 @@ public:
     }
     ~TIdleTablesAtExit()
     {
-        std::vector<std::unique_ptr<TVellDataManager>> doomed;
-        {
-            EngineGuard guard(DataManagerLock());
-            auto& list = DataManagers();
-            for (auto it = list.begin(); it != list.end();)
-                if (it->dataManager->Idle()) {
-                    doomed.push_back(std::move(it->dataManager));
-                    it = list.erase(it);
-                } else {
-                    ++it;
-                }
-        }
+        TakeDataManagers([](const DataManagerEntry& entry) { return entry.dataManager->Idle(); });
     }
 };
 
@@ -294,8 +301,8 @@ void TVellDatabaseManager::ReleaseDataManager(TVellDataManager* dataManager, IDa
 {
     if (!dataManager)
         return;
-    // Disconnecting flushes and closes the table; the list lock is taken only
-    // to take the manager out of the list.
+    // Disconnecting flushes the table and closes it, or leaves it waiting in
+    // the list; the list lock is taken only to take a closed manager out.
     const bool last = dataManager->DisconnectDataset(client);
     if (last && !dataManager->Idle())
         DropUnusedDataManager(dataManager);
@@ -320,19 +327,8 @@ void TVellDatabaseManager::DropUnusedDataManager(TVellDataManager* dataManager)
 
 void TVellDatabaseManager::CloseIdleDataManagers()
 {
-    // Closed outside the list lock: closing writes the index files.
-    std::vector<std::unique_ptr<TVellDataManager>> doomed;
-    {
-        EngineGuard guard(DataManagerLock());
-        auto& list = DataManagers();
-        for (auto it = list.begin(); it != list.end();)
-            if (it->owner == this && it->dataManager->ClientCount() == 0) {
-                doomed.push_back(std::move(it->dataManager));
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
-    }
+    TakeDataManagers(
+        [this](const DataManagerEntry& entry) { return entry.owner == this && entry.dataManager->ClientCount() == 0; });
 }
 
 bool TVellDatabaseManager::TableInUse(const std::string& tableName)

@@ -502,9 +502,7 @@ std::int32_t TVellDataset::CurrentRecordNumber()
     TRecordBuffer* buffer = ActiveBuffer();
     if (!buffer || State() == TDataSetState::dsInsert)
         return -1;
-    const std::int32_t rowId = BufferOriginalRowId(*buffer);
-    const std::int32_t current = CurrentRecordWithRowId(rowId);
-    return current >= 0 ? current : RecordOfRowId(rowId);
+    return RecordOfRowId(BufferOriginalRowId(*buffer));
 }
 
 // ------------------------------------------------------------------ bookmarks

@@ -73,9 +73,7 @@ void TVellDataset::WriteRecord(TRecordBuffer& buffer, bool insert, const std::st
         recordNo = dm.RecordCount();
         dm.InsertRecord(buffer.data(), indexNo_);
     } else {
-        recordNo = CurrentRecordWithRowId(BufferOriginalRowId(buffer));
-        if (recordNo < 0)
-            recordNo = RecordOfRowId(BufferOriginalRowId(buffer));
+        recordNo = RecordOfRowId(BufferOriginalRowId(buffer));
         // Another cursor deleted the record meanwhile: writing would
         // overwrite whatever record now has its slot.
         if (recordNo < 0)

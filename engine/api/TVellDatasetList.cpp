@@ -85,6 +85,9 @@ void TVellDataset::EnsureList()
 
 std::int32_t TVellDataset::RecordOfRowId(std::int32_t rowId)
 {
+    // Mostly the record is the one under the cursor.
+    if (const std::int32_t current = CurrentRecordWithRowId(rowId); current >= 0)
+        return current;
     TVellDataManager& dm = *dataManager_;
     const std::int32_t indexNo = std::max<std::int32_t>(0, dm.FindIndex("@" + dm.RowIdName()));
     if (!dm.Index(indexNo).Built)
@@ -112,12 +115,12 @@ std::int32_t TVellDataset::CurrentRecordWithRowId(std::int32_t rowId)
 std::int32_t TVellDataset::PositionOfRowId(std::int32_t rowId) const
 {
     auto* self = const_cast<TVellDataset*>(this);
-    // Mostly the record is still where the cursor stands.
-    if (self->CurrentRecordWithRowId(rowId) >= 0)
-        return position_;
     const std::int32_t recordNo = self->RecordOfRowId(rowId);
     if (recordNo < 0)
         return -1;
+    if (position_ >= 0 && position_ < static_cast<std::int32_t>(visible_.size()) &&
+        visible_[static_cast<std::size_t>(position_)] == recordNo)
+        return position_;
     const auto it = std::find(visible_.begin(), visible_.end(), recordNo);
     return it == visible_.end() ? -1 : static_cast<std::int32_t>(it - visible_.begin());
 }

@@ -170,13 +170,6 @@ void TVellDataManager::MakeRecordCache()
     cache_ = std::make_unique<TzkRecordsArray>(*this, hint, !cacheEnabled_);
 }
 
-void TVellDataManager::CloseIfIdle()
-{
-    Lock lock(mutex_);
-    if (Idle())
-        CloseTable();
-}
-
 void TVellDataManager::Park()
 {
     // Temporary indexes stay: the next statement ordering the same way
@@ -530,7 +523,6 @@ void TVellDataManager::CreateTable(const std::vector<TFieldDefinition>& fields,
 {
     Lock lock(mutex_);
     const std::string where = "Error in TVellDataManager.CreateTable - ";
-    CloseIfIdle();
     if (open_)
         throw EEngineError(where + "table is opened.");
     CheckNames(fields, indexes);
@@ -614,7 +606,6 @@ void TVellDataManager::CreateTable(const std::vector<TFieldDefinition>& fields,
 void TVellDataManager::DeleteTable()
 {
     Lock lock(mutex_);
-    CloseIfIdle();
     if (open_)
         throw EEngineError("Error in TVellDataManager.DeleteTable - table is opened.");
     for (const char* ext : kTableExtensions) {
@@ -627,7 +618,6 @@ void TVellDataManager::DeleteTable()
 void TVellDataManager::RenameTable(const std::string& newName)
 {
     Lock lock(mutex_);
-    CloseIfIdle();
     if (open_)
         throw EEngineError("Error in TVellDataManager.RenameTable - table is opened.");
     for (const char* ext : kTableExtensions) {

@@ -52,10 +52,10 @@ public:
     // the data until the table really closes, which a reopen after a crash
     // detects by its modification counter and repairs by rebuilding.
     void SetKeepOpenWhenIdle(bool value) { keepOpenWhenIdle_ = value; }
-    // Open without cursors, waiting to be reused.
+    // Open without cursors, waiting to be reused. Whoever works on a table's
+    // files closes its waiting manager first (the database manager's
+    // TableInUse does).
     bool Idle() const { return open_ && clients_.empty(); }
-    // An idle table is closed; structure changes need the table closed.
-    void CloseIfIdle();
     static TFileStoreMode DetectFileStoreMode(const std::vector<IDataManagerClient*>& clients);
     std::size_t ClientCount() const { return clients_.size(); }
 

@@ -4,7 +4,6 @@
 
 #include "errors/Exception.h"
 #include "sql/execution/ITableProvider.h"
-#include "sql/values/DataTypes.h"
 #include "sql/values/TVellValue.h"
 #include "storage/IDataManagerClient.h"
 #include "storage/TTableFileAccess.h"
@@ -63,38 +62,6 @@ std::vector<std::uint8_t> PartFlags(const std::vector<std::string>& names, const
 
 namespace {
 
-// The position of an index whose fields and options equal the order, or -1.
-std::int32_t MatchingIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
-                           const std::string& caseInsFields)
-{
-    const std::vector<std::string> names = SplitFieldList(fields);
-    std::vector<std::int32_t> numbers;
-    for (const std::string& name : names)
-        numbers.push_back(table.InternalGetFieldNo(name, true));
-    const std::vector<std::uint8_t> descending = PartFlags(names, descFields);
-    std::vector<std::uint8_t> caseIns = PartFlags(names, caseInsFields);
-    // Case does not apply to parts that are not text.
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
-        const std::int32_t type = table.FieldTypeOf(numbers[k]);
-        if (type != ftString && type != ftWideString)
-            caseIns[k] = 0;
-    }
-    for (std::int32_t i = 0; i < table.IndexCount(); ++i) {
-        const TIndexData& index = table.Index(i);
-        if (index.Fields != numbers)
-            continue;
-        bool same = true;
-        for (std::size_t k = 0; k < numbers.size() && same; ++k) {
-            const bool down = k < index.Ascending.size() && index.Ascending[k] == 0;
-            const bool ci = k < index.CaseInsensitive.size() && index.CaseInsensitive[k] != 0;
-            same = down == (descending[k] != 0) && ci == (caseIns[k] != 0);
-        }
-        if (same)
-            return i;
-    }
-    return -1;
-}
-
 // The order as an index description, for comparing records by it.
 TIndexData OrderDescription(TVellDataManager& table, const std::string& fields, const std::string& descFields,
                             const std::string& caseInsFields)
@@ -111,6 +78,27 @@ TIndexData OrderDescription(TVellDataManager& table, const std::string& fields, 
         index.CaseInsensitive.push_back(caseIns[k] && (type == ftString || type == ftWideString) ? 1 : 0);
     }
     return index;
+}
+
+// The position of an index whose fields and options equal the order, or -1.
+std::int32_t MatchingIndex(TVellDataManager& table, const std::string& fields, const std::string& descFields,
+                           const std::string& caseInsFields)
+{
+    const TIndexData order = OrderDescription(table, fields, descFields, caseInsFields);
+    for (std::int32_t i = 0; i < table.IndexCount(); ++i) {
+        const TIndexData& index = table.Index(i);
+        if (index.Fields != order.Fields)
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < order.Fields.size() && same; ++k) {
+            const bool down = k < index.Ascending.size() && index.Ascending[k] == 0;
+            const bool ci = k < index.CaseInsensitive.size() && index.CaseInsensitive[k] != 0;
+            same = down == (order.Ascending[k] == 0) && ci == (order.CaseInsensitive[k] != 0);
+        }
+        if (same)
+            return i;
+    }
+    return -1;
 }
 
 std::int32_t OrderIndexPosition(TVellDataManager& table, const std::string& fields, const std::string& descFields,
@@ -192,36 +180,20 @@ bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const
     return true;
 }
 
-void StoredEqualScan(TVellDataManager& table, const StoredColumn& column, const std::vector<TVellValue>& values,
+void StoredEqualScan(TVellDataManager& table, const StoredColumn& column, const std::vector<std::int64_t>& values,
                      std::vector<std::int32_t>& records)
 {
     records.clear();
     const StoredLayout layout = DescribeStoredTable(table);
     const std::int32_t count = table.RecordCount();
-    // Integers on both sides compare as numbers, without the general rules.
-    const bool integers = IsIntegerType(column.Type) &&
-                          std::all_of(values.begin(), values.end(),
-                                      [](const TVellValue& v) { return !v.IsNull() && IsIntegerType(v.Type()); });
-    std::vector<std::int64_t> wanted;
-    if (integers)
-        for (const TVellValue& value : values)
-            wanted.push_back(value.IntegerData());
     TVellValue cell;
     for (std::int32_t r = 0; r < count; ++r) {
         const std::uint8_t* record = table.GetRecord(r);
         if (layout.IsNull(record, column))
             continue;
         cell.SetRaw(column.Type, record + column.Offset, column.Size);
-        if (integers) {
-            if (std::find(wanted.begin(), wanted.end(), cell.IntegerData()) != wanted.end())
-                records.push_back(r);
-            continue;
-        }
-        for (const TVellValue& value : values)
-            if (TVellValue::Compare(cell, value) == crEqual) {
-                records.push_back(r);
-                break;
-            }
+        if (std::find(values.begin(), values.end(), cell.IntegerData()) != values.end())
+            records.push_back(r);
     }
 }
 

@@ -67,9 +67,10 @@ std::vector<std::int32_t> StoredSubsetInOrder(TVellDataManager& table, const std
 // ascending index that leads with the column; false when no index fits.
 bool StoredEqualRange(TVellDataManager& table, const StoredColumn& column, const TVellValue& value,
                       std::vector<std::int32_t>& records);
-// The same records without an index: every record's stored value is compared
-// directly, far cheaper than evaluating a whole condition on it.
-void StoredEqualScan(TVellDataManager& table, const StoredColumn& column, const std::vector<TVellValue>& values,
+// The records whose integer column holds one of the values, without an
+// index: every record's stored integer is compared directly, far cheaper than
+// evaluating a whole condition on it.
+void StoredEqualScan(TVellDataManager& table, const StoredColumn& column, const std::vector<std::int64_t>& values,
                      std::vector<std::int32_t>& records);
 
 // A temporary in-memory table "@TABLEn" that receives the rows of a

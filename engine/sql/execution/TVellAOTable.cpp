@@ -247,7 +247,7 @@ bool TVellAOTable::EqualityCandidates(std::vector<std::int32_t>& records)
     // on the stored values directly.
     bool scanned = false;
     const StoredColumn* scanColumn = nullptr;
-    std::vector<TVellValue> scanValues;
+    std::vector<std::int64_t> scanValues;
     for (const TVTblExprNode* c : conjuncts) {
         // "field = constant" either way round, or "field IN (constants)".
         const TVTblExprNodeField* field = nullptr;
@@ -289,7 +289,7 @@ bool TVellAOTable::EqualityCandidates(std::vector<std::int32_t>& records)
             scanned = true;
             scanColumn = &stored;
             for (const TVTblExprNodeConst* v : values)
-                scanValues.push_back(v->Value);
+                scanValues.push_back(v->Value.IntegerData());
         }
     }
     records.clear();
